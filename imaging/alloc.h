@@ -1,0 +1,30 @@
+// The library allocator: zero-filled blocks below 4 GiB, exhaustion reported
+// through outofmemory.  Script-visible objects (tasks, PAR files, variables,
+// arrays, memory blocks) come from here so that their addresses fit in the
+// 32-bit values scripts hold.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+#include "kavrel.h"
+
+namespace kavrel::imaging {
+
+// A pointer from this allocator (or any low region) as the 32-bit value a
+// script sees, and back.  Asserts that the address really fits.
+uint32_t ToScriptAddress(const void* p);
+inline void* FromScriptAddress(uint32_t a) { return reinterpret_cast<void*>(static_cast<uintptr_t>(a)); }
+
+// Usable size of a block from Malloc (at least the size asked for).
+size_t BlockCapacity(const void* block);
+
+// Base for classes whose objects scripts can address: new and delete go
+// through Malloc and Free, so the objects start zero-filled and low.
+struct LowAllocated {
+  static void* operator new(size_t size) { return Malloc(static_cast<uint32_t>(size)); }
+  static void operator delete(void* p) { Free(p); }
+};
+
+}  // namespace kavrel::imaging

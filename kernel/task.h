@@ -1,0 +1,71 @@
+// The Task: one running application, with its PAR files, variables, settings
+// and the slots of the later subsystems.
+#pragma once
+
+#include <cstdint>
+
+#include "imaging/alloc.h"
+#include "kavrel.h"
+
+namespace kavrel::vars {
+class VarTable;
+}
+
+namespace kavrel::kernel {
+
+class ParFile;
+
+inline constexpr int32_t kTaskMagic = 12728;
+
+// One numbered buffer (MALLOC) or memory-block slot.
+struct MemorySlot {
+  uint8_t* data;
+  int32_t length;
+};
+
+// A name the PAR load hook has seen.
+struct LoadedParName {
+  LoadedParName* next;
+  char name[256];
+};
+
+struct Task : imaging::LowAllocated {
+  int32_t magic;                  // kTaskMagic while alive, 0 after deletion
+  MemorySlot memorySlots[21];     // numbered buffers 0..20
+  void* arrays[21];               // array slots 0..20 (null: empty)
+
+  ParFile* libraryPar;
+  ParFile* globalPar;
+  ParFile* currentPar;
+  vars::VarTable* vars;
+  void* hostInstance;
+  void* libraryInstance;
+
+  int32_t eventLock;              // set while a box or dialog is up
+  int32_t strict, traceLevel, useRegistry, logoOnDelete, printErrors, exitLogo,
+      warnSound, warnPalette, warnVideo, filterChar;
+  char appName[256];              // caption of every box the task shows
+  char profilePath[256];
+  char modulePath[256];
+  char commandLine[256];
+  int32_t scaling[4];             // XD XN YD YN
+  int32_t fullscreen, staticColors;
+  KavrelUserProc userProc;
+  int32_t diagnostics;            // nonzero: diagnostics switched on
+
+  LoadedParName* loadedParNames;  // names the PAR load hook has counted
+  int32_t loadedParBytes;         // their total size; -1 after a script error
+  KavrelErrorProc previousErrorHandler;
+  char* myPath;                   // the value of MYPATH$
+};
+
+inline Task* FromHandle(KavrelTask* handle) { return reinterpret_cast<Task*>(handle); }
+inline KavrelTask* ToHandle(Task* task) { return reinterpret_cast<KavrelTask*>(task); }
+// A handle is usable when it is not null and its magic word is set.
+inline bool IsAlive(const Task* task) { return task && task->magic == kTaskMagic; }
+
+// The PAR load hook: counts the sizes of distinct PAR files read from files
+// (the exit logo shows after large applications).  Returns length.
+int32_t ParLoadHook(const char* text, int32_t length, Task* task, const char* name);
+
+}  // namespace kavrel::kernel

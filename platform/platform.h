@@ -1,0 +1,109 @@
+// The platform interface: the one door from the core to the operating system.
+//
+// The core (kernel, vars, present, imaging, media, system) includes no system
+// header; whatever it needs from the machine it asks through these functions.
+// Each backend (platform/posix with platform/headless today; sdl and win32 to
+// come) implements them.  Every function may be called from any thread unless
+// it says otherwise.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kavrel::platform {
+
+// ---------------------------------------------------------------------------
+// Clock
+// ---------------------------------------------------------------------------
+
+// Milliseconds since an arbitrary fixed start (the system start on Windows),
+// wrapping at 2^32.  Monotonic.
+uint32_t TickCount();
+
+// ---------------------------------------------------------------------------
+// Memory below 4 GiB
+// ---------------------------------------------------------------------------
+
+// Reserves size bytes of zeroed, readable and writable address space that
+// lies entirely below 4 GiB, so that any address inside it converts to a
+// 32-bit value and back without loss.  Pages are committed by the system as
+// they are touched.  Returns null when no such space is left.
+void* ReserveLow(size_t size);
+// Gives back a region obtained from ReserveLow (the same base and size).
+void ReleaseLow(void* base, size_t size);
+
+// ---------------------------------------------------------------------------
+// Process facts
+// ---------------------------------------------------------------------------
+
+// The argument vector scripts see (entry 0 is the program path).  Until
+// SetArguments is called it is the process's own.
+const std::vector<std::string>& Arguments();
+void SetArguments(std::vector<std::string> args);
+
+// Full path of the running executable (the host module).
+std::string ExecutablePath();
+// Full path of the file that holds this library (the shared object).
+std::string LibraryPath();
+// The current directory, in the native form.
+std::string CurrentDirectory();
+// An environment variable, or nullptr-equivalent: found = false.
+bool GetEnvironment(const char* name, std::string& value);
+
+// Whether a file of that (already resolved) name exists and can be read.
+bool FileReadable(const std::string& path);
+
+// Maps a file name as applications write it (Windows form: backslashes, any
+// letter case, optional drive letter) to a native path.  Relative names stay
+// relative to the current directory.  Each directory and the final name are
+// matched without regard to case against what exists on disk; a component
+// that does not exist is kept as written, so the result can be used to
+// create a file.  Absolute native paths pass unchanged.
+std::string ResolvePath(const char* name);
+
+// ---------------------------------------------------------------------------
+// Screen and devices
+// ---------------------------------------------------------------------------
+
+struct ScreenInfo {
+  int width;
+  int height;
+  int bitsPerPixel;  // bits per pixel x planes
+};
+// The screen the windows appear on.  Without a display: 640 x 480, 8 bits.
+ScreenInfo Screen();
+
+struct MemoryInfo {
+  uint64_t physicalAvailable, physicalTotal, pagingAvailable, pagingTotal;
+};
+MemoryInfo Memory();
+
+// ---------------------------------------------------------------------------
+// Diagnostics and modal boxes
+// ---------------------------------------------------------------------------
+
+// Appends text to the debug output channel (standard error on POSIX) as it
+// stands: no line break is added.
+void DebugOutput(const char* text);
+
+// Message-box styles and answers, as applications pass and receive them.
+inline constexpr unsigned kMbOk = 0x0, kMbOkCancel = 0x1, kMbAbortRetryIgnore = 0x2,
+                          kMbYesNoCancel = 0x3, kMbYesNo = 0x4, kMbRetryCancel = 0x5;
+inline constexpr unsigned kMbIconError = 0x10, kMbIconQuestion = 0x20, kMbIconWarning = 0x30,
+                          kMbIconInformation = 0x40, kMbTaskModal = 0x2000;
+inline constexpr int kIdOk = 1, kIdCancel = 2, kIdAbort = 3, kIdRetry = 4, kIdIgnore = 5,
+                     kIdYes = 6, kIdNo = 7;
+
+// Shows a modal message box and returns the answer.  Without a display the
+// text is written to standard error as "caption: text" and the answer comes
+// from the queue of scripted answers (QueueMessageBoxAnswer), or, when that
+// is empty, is the first button's (OK, Abort, Yes; Cancel for Retry/Cancel).
+int MessageBox(const char* text, const char* caption, unsigned style);
+// Headless: the next box is answered with this (kIdRetry, kIdIgnore, ...).
+void QueueMessageBoxAnswer(int answer);
+// A short alert sound; silent without a display.
+void MessageBeep(unsigned type);
+
+}  // namespace kavrel::platform

@@ -1,0 +1,203 @@
+// POSIX implementation of the process, clock, memory and file services of
+// the platform interface.
+#include "platform/platform.h"
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <strings.h>
+
+namespace kavrel::platform {
+
+uint32_t TickCount() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
+}
+
+void* ReserveLow(size_t size) {
+  if (size == 0) size = 1;
+#if defined(__x86_64__) && defined(MAP_32BIT)
+  // MAP_32BIT places the mapping in the first 2 GiB.
+  void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_32BIT, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  return p;
+#else
+  // Other 64-bit systems: ask for hints below 4 GiB until one is honoured.
+  static std::mutex hintLock;
+  static uintptr_t hint = 0x10000000u;
+  std::lock_guard<std::mutex> guard(hintLock);
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    void* p = mmap(reinterpret_cast<void*>(hint), size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    if (a + size <= 0x100000000ull) {
+      hint = a + ((size + 0xFFFF) & ~static_cast<size_t>(0xFFFF));
+      return p;
+    }
+    munmap(p, size);
+    hint += 0x4000000u;
+    if (hint >= 0xF0000000u) return nullptr;
+  }
+  return nullptr;
+#endif
+}
+
+void ReleaseLow(void* base, size_t size) {
+  if (base) munmap(base, size == 0 ? 1 : size);
+}
+
+namespace {
+std::mutex argLock;
+std::vector<std::string>* argVector = nullptr;
+
+std::vector<std::string> ReadOwnArguments() {
+  std::vector<std::string> args;
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string item;
+  while (std::getline(in, item, '\0')) args.push_back(item);
+  return args;
+}
+}  // namespace
+
+const std::vector<std::string>& Arguments() {
+  std::lock_guard<std::mutex> guard(argLock);
+  if (!argVector) argVector = new std::vector<std::string>(ReadOwnArguments());
+  return *argVector;
+}
+
+void SetArguments(std::vector<std::string> args) {
+  std::lock_guard<std::mutex> guard(argLock);
+  // The previous vector is kept alive: callers may still hold references.
+  argVector = new std::vector<std::string>(std::move(args));
+}
+
+std::string ExecutablePath() {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "kavrel";
+  buf[n] = 0;
+  return buf;
+}
+
+std::string LibraryPath() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&LibraryPath), &info) && info.dli_fname) {
+    char buf[4096];
+    if (realpath(info.dli_fname, buf)) return buf;
+    return info.dli_fname;
+  }
+  return ExecutablePath();
+}
+
+std::string CurrentDirectory() {
+  char buf[4096];
+  if (!getcwd(buf, sizeof buf)) return ".";
+  return buf;
+}
+
+bool GetEnvironment(const char* name, std::string& value) {
+  const char* v = std::getenv(name);
+  if (!v) return false;
+  value = v;
+  return true;
+}
+
+bool FileReadable(const std::string& path) {
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), R_OK) == 0;
+}
+
+namespace {
+// Finds the entry of dir whose name equals want without regard to case.
+bool MatchInDirectory(const std::string& dir, const std::string& want, std::string& found) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return false;
+  bool ok = false;
+  while (dirent* e = readdir(d)) {
+    if (strcasecmp(e->d_name, want.c_str()) == 0) {
+      found = e->d_name;
+      ok = true;
+      if (want == e->d_name) break;  // an exact match wins over a folded one
+    }
+  }
+  closedir(d);
+  return ok;
+}
+}  // namespace
+
+std::string ResolvePath(const char* name) {
+  if (!name) return {};
+  std::string path(name);
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  // A drive letter names the root of that drive; on POSIX every drive maps
+  // to the file system root unless KAVREL_DRIVE_<L> names another folder.
+  if (path.size() >= 2 && path[1] == ':' && ((path[0] | 0x20) >= 'a' && (path[0] | 0x20) <= 'z')) {
+    std::string var = "KAVREL_DRIVE_";
+    var += static_cast<char>(path[0] & ~0x20);
+    std::string root;
+    if (!GetEnvironment(var.c_str(), root)) root = "/";
+    std::string rest = path.substr(2);
+    while (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
+    path = root + (root.empty() || root.back() == '/' ? "" : "/") + rest;
+  }
+  struct stat st{};
+  if (stat(path.c_str(), &st) == 0) return path;
+
+  // Walk the components, folding case where the exact name does not exist.
+  std::string out;
+  size_t i = 0;
+  if (!path.empty() && path[0] == '/') {
+    out = "/";
+    i = 1;
+  }
+  bool missing = false;
+  while (i <= path.size()) {
+    size_t j = path.find('/', i);
+    if (j == std::string::npos) j = path.size();
+    std::string part = path.substr(i, j - i);
+    if (!part.empty()) {
+      std::string candidate = out + part;
+      std::string found;
+      if (!missing && stat(candidate.c_str(), &st) != 0) {
+        if (MatchInDirectory(out.empty() ? "." : out, part, found))
+          candidate = out + found;
+        else
+          missing = true;
+      }
+      out = candidate;
+      if (j < path.size()) out += '/';
+    }
+    i = j + 1;
+  }
+  return out;
+}
+
+ScreenInfo Screen() { return ScreenInfo{640, 480, 8}; }
+
+MemoryInfo Memory() {
+  MemoryInfo m{};
+  long pages = sysconf(_SC_PHYS_PAGES), avail = sysconf(_SC_AVPHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+  if (pages > 0 && size > 0) m.physicalTotal = static_cast<uint64_t>(pages) * static_cast<uint64_t>(size);
+  if (avail > 0 && size > 0) m.physicalAvailable = static_cast<uint64_t>(avail) * static_cast<uint64_t>(size);
+  m.pagingTotal = m.physicalTotal;
+  m.pagingAvailable = m.physicalAvailable;
+  return m;
+}
+
+void DebugOutput(const char* text) {
+  std::fputs(text, stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace kavrel::platform
