@@ -64,6 +64,18 @@ bool FileReadable(const std::string& path);
 std::string ResolvePath(const char* name);
 
 // ---------------------------------------------------------------------------
+// Profile files (the classic private-profile semantics)
+// ---------------------------------------------------------------------------
+
+// The value of key in [section] of the profile file at path (a native path),
+// trimmed of surrounding blanks; def when the file, section or key is
+// missing.  Section and key names match without regard to case.
+std::string ProfileString(const char* section, const char* key, const char* def, const std::string& path);
+// The same value read as a decimal integer (leading digits, optional sign);
+// def when missing or not a number.
+int ProfileInt(const char* section, const char* key, int def, const std::string& path);
+
+// ---------------------------------------------------------------------------
 // Screen and devices
 // ---------------------------------------------------------------------------
 

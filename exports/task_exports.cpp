@@ -1,0 +1,146 @@
+// Exported task, PAR-file and number functions.  No exception leaves them
+// except where the host is told it may (the end signal from a run).
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kavrel.h"
+#include "kernel/errors.h"
+#include "kernel/interpreter.h"
+#include "kernel/parfile.h"
+#include "kernel/startup.h"
+#include "kernel/text.h"
+#include "platform/platform.h"
+
+using namespace kavrel::kernel;
+namespace platform = kavrel::platform;
+
+extern "C" {
+
+KAVREL_API int32_t KAVREL_CALL KavrelExecute(const char* name, int32_t printErrors) {
+  std::string chosen;
+  if (!name) {
+    const auto& args = platform::Arguments();
+    if (args.size() < 2) return 0;
+    chosen = args[1];
+    name = chosen.c_str();
+  }
+  Task* task = nullptr;
+  int32_t result = 1;
+  try {
+    BuildTask(&task, nullptr, name, printErrors);
+  } catch (...) {
+    // The end signal (STOP, a fatal error) or anything else that ended the
+    // construction: the task is gone.
+    result = 0;
+  }
+  if (task) {
+    try {
+      ShutdownTask(task);
+      ReleaseTask(task);
+    } catch (...) {
+    }
+  }
+  return result;
+}
+
+KAVREL_API int32_t KAVREL_CALL KavrelDeleteTaskEx(KavrelTask* handle, int32_t logo) {
+  Task* task = FromHandle(handle);
+  if (!IsAlive(task)) return 0;
+  task->logoOnDelete = logo;
+  bool shutDown = true;
+  try {
+    ShutdownTask(task);
+  } catch (...) {
+    shutDown = false;
+  }
+  if (shutDown) {
+    try {
+      ReleaseTask(task);
+    } catch (...) {
+    }
+  }
+  return 1;
+}
+
+KAVREL_API int32_t KAVREL_CALL KavrelDeleteTask(KavrelTask* task) { return KavrelDeleteTaskEx(task, 1); }
+
+KAVREL_API KavrelUserProc KAVREL_CALL KavrelSetUserProc(KavrelTask* handle, KavrelUserProc proc) {
+  Task* task = FromHandle(handle);
+  if (!IsAlive(task)) return nullptr;
+  KavrelUserProc previous = task->userProc;
+  task->userProc = proc;
+  return previous;
+}
+
+KAVREL_API const char* KAVREL_CALL KavrelGetProfile(KavrelTask* handle) {
+  if (Task* task = FromHandle(handle)) return task->profilePath;
+  static char buffer[260];
+  std::string path = platform::ExecutablePath().substr(0, 254);
+  size_t slash = path.find_last_of("/\\");
+  size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) path += ".ini";
+  else path = path.substr(0, dot) + ".ini";
+  std::snprintf(buffer, sizeof buffer, "%s", path.c_str());
+  return buffer;
+}
+
+KAVREL_API void KAVREL_CALL KavrelSetArguments(int32_t argc, const char* const* argv) {
+  std::vector<std::string> args;
+  for (int32_t i = 0; i < argc && argv; ++i) args.emplace_back(argv[i] ? argv[i] : "");
+  platform::SetArguments(std::move(args));
+}
+
+KAVREL_API KavrelParFile* KAVREL_CALL KavrelLoadPar(KavrelTask* handle, const char* path, int32_t flags) {
+  Task* task = FromHandle(handle);
+  if (!path) return nullptr;
+  try {
+    ParFile* par = ParFile::LoadFromFile(path, task, flags, false);
+    if (!par->HasText() || !par->task_) {
+      delete par;
+      return nullptr;
+    }
+    return reinterpret_cast<KavrelParFile*>(par);
+  } catch (const ErrorDescription&) {
+    return nullptr;
+  }
+}
+
+KAVREL_API KavrelParFile* KAVREL_CALL KavrelCreateEmptyPar(KavrelTask* handle) {
+  return reinterpret_cast<KavrelParFile*>(ParFile::CreateEmpty(FromHandle(handle)));
+}
+
+KAVREL_API void KAVREL_CALL KavrelFreePar(KavrelParFile* par) { delete FromHandle(par); }
+
+KAVREL_API int32_t KAVREL_CALL KavrelInterpreter(KavrelParFile* par, int32_t line) {
+  // The end signal reaches the host, as it does on every system.
+  return RunPar(FromHandle(par), line);
+}
+
+KAVREL_API int32_t KAVREL_CALL KavrelInterpreterEx(KavrelParFile* handle, int32_t line, const KavrelEventInfo* e) {
+  ParFile* par = FromHandle(handle);
+  if (par && e) {
+    Task* task = par->task_;
+    SetTaskInt(task, "BUTTON", e->button);
+    SetTaskInt(task, "EVENT", e->type);
+    SetTaskInt(task, "ANI", e->animation);
+    SetTaskInt(task, "TIMER", e->timer);
+    SetTaskInt(task, "KEY", e->key);
+    SetTaskInt(task, "COMMAND", e->command);
+    SetTaskInt(task, "HOT", e->hot);
+    SetTaskInt(task, "MOUSE_X", e->mouseX);
+    SetTaskInt(task, "MOUSE_Y", e->mouseY);
+    SetTaskInt(task, "VALID", e->valid);
+    SetTaskInt(task, "WINDOW", e->window);
+  }
+  return RunPar(par, line);
+}
+
+KAVREL_API int32_t KAVREL_CALL strtolong(const char* text, char** end) {
+  const char* e = nullptr;
+  int32_t v = StrToLong(text, &e);
+  if (end) *end = const_cast<char*>(e);
+  return v;
+}
+
+}  // extern "C"

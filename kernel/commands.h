@@ -1,0 +1,80 @@
+// Command handlers and the command table that maps command words to them.
+#pragma once
+
+#include "kernel/parfile.h"
+
+namespace kavrel::kernel {
+
+using Handler = void (*)(ParFile&);
+
+// A recognised command: its name as the language spells it and its handler.
+// A null handler means the command's subsystem is not built yet; running it
+// raises "Command '%s' is not available yet".
+struct Command {
+  const char* name;
+  Handler handler;
+};
+
+// Recognises the command word (already read, upper case) of par's current
+// line; families read their second word from par.  Returns null for a
+// statement that does nothing (an empty word, a leading digit or '_', a
+// second word that VIDEO or XX ignore).  Unknown words raise
+// "Unknown command '%s'" or "Unknown command '%s %s'".
+const Command* RecognizeCommand(ParFile& par, char word[20]);
+
+
+// ---- handlers of the statements (statements.cpp) -------------------------
+void CmdSet(ParFile&);
+void CmdSSet(ParFile&);
+void CmdVar(ParFile&);
+void CmdInc(ParFile&);
+void CmdDec(ParFile&);
+void CmdAdd(ParFile&);
+void CmdSub(ParFile&);
+void CmdMul(ParFile&);
+void CmdDiv(ParFile&);
+void CmdMod(ParFile&);
+void CmdNeg(ParFile&);
+void CmdNot(ParFile&);
+void CmdAnd(ParFile&);
+void CmdOr(ParFile&);
+void CmdXor(ParFile&);
+void CmdShl(ParFile&);
+void CmdShr(ParFile&);
+void CmdRol(ParFile&);
+void CmdRor(ParFile&);
+void CmdRolw(ParFile&);
+void CmdRorw(ParFile&);
+void CmdRolb(ParFile&);
+void CmdRorb(ParFile&);
+void CmdAbs(ParFile&);
+void CmdSgn(ParFile&);
+void CmdMax(ParFile&);
+void CmdMin(ParFile&);
+void CmdRandom(ParFile&);
+void CmdTicker(ParFile&);
+void CmdArg(ParFile&);
+void CmdF2S(ParFile&);
+void CmdL2S(ParFile&);
+void CmdS2F(ParFile&);
+void CmdS2L(ParFile&);
+void CmdSCat(ParFile&);
+void CmdSAppend(ParFile&);
+void CmdSCopy(ParFile&);
+void CmdSDelete(ParFile&);
+void CmdSInsert(ParFile&);
+void CmdSReplace(ParFile&);
+void CmdSFill(ParFile&);
+void CmdSFind(ParFile&);
+void CmdSLower(ParFile&);
+void CmdSUpper(ParFile&);
+void CmdCPrint(ParFile&);
+void CmdTrace(ParFile&);
+void CmdLogo(ParFile&);
+void CmdNothing(ParFile&);
+
+// ---- control flow (control.cpp) -------------------------------------------
+void CmdReturn(ParFile&);
+void CmdStop(ParFile&);
+
+}  // namespace kavrel::kernel

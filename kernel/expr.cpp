@@ -1,0 +1,743 @@
+// The expression evaluator: a scanner that reads one token ahead (resolving
+// variables the moment their name is read), and a recursive-descent parser
+// with one function per precedence level, lowest first:
+//   string comparison, ?:, ||, &&, equality, relational, |, ^, &, + -,
+//   * / %, << >>, unary and primary.
+// Integers are 32-bit and wrap; one float operand makes the operation float.
+#include "kernel/expr.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "kernel/errors.h"
+#include "kernel/task.h"
+#include "kernel/text.h"
+#include "platform/platform.h"
+#include "vars/var_table.h"
+
+namespace kavrel::kernel {
+
+namespace {
+
+enum Token : int {
+  kEnd = 0,
+  // single characters are their own codes 1..255
+  kInt = 256, kFloat, kString, kFunction,
+  kShl, kShr, kLe, kGe, kNe, kEqEq, kAndAnd, kOrOr,
+};
+
+constexpr int kStringMax = 260;
+
+[[noreturn]] void Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void Fail(const char* format, ...) {
+  ErrorDescription e{};
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(e.message, sizeof e.message, format, args);
+  va_end(args);
+  e.severity = kExpression;
+  throw e;
+}
+
+int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+
+Value Int(int32_t i) { return Value{false, i, 0.0}; }
+Value Float(double f) { return Value{true, 0, f}; }
+bool Truth(const Value& v) { return v.isFloat ? v.f != 0.0 : v.i != 0; }
+
+// The functions, sorted by name for the bisection look-up.
+enum class Fn { kAbs, kAcos, kAsin, kAtan, kCos, kCosh, kExist, kExp, kLen, kLn, kLog10, kMemoryLen, kPeek,
+                kSgn, kSin, kSinh, kSqrt, kTan, kTanh, kTicker, kHArray, kHHot, kHKavrel, kHPage, kHWnd,
+                kMemoryPtr };
+struct FunctionEntry {
+  const char* name;
+  Fn fn;
+  bool hasArgument;
+};
+constexpr FunctionEntry kFunctions[] = {
+    {"ABS", Fn::kAbs, true},        {"ACOS", Fn::kAcos, true},       {"ASIN", Fn::kAsin, true},
+    {"ATAN", Fn::kAtan, true},      {"COS", Fn::kCos, true},         {"COSH", Fn::kCosh, true},
+    {"EXIST", Fn::kExist, true},    {"EXP", Fn::kExp, true},         {"LEN", Fn::kLen, true},
+    {"LN", Fn::kLn, true},          {"LOG10", Fn::kLog10, true},     {"MEMORYLEN", Fn::kMemoryLen, true},
+    {"PEEK", Fn::kPeek, true},      {"SGN", Fn::kSgn, true},         {"SIN", Fn::kSin, true},
+    {"SINH", Fn::kSinh, true},      {"SQRT", Fn::kSqrt, true},       {"TAN", Fn::kTan, true},
+    {"TANH", Fn::kTanh, true},      {"TICKER", Fn::kTicker, false},  {"_HARRAY", Fn::kHArray, true},
+    {"_HHOT", Fn::kHHot, true},     {"_HKAVREL", Fn::kHKavrel, false}, {"_HPAGE", Fn::kHPage, true},
+    {"_HWND", Fn::kHWnd, true},     {"_MEMORYPTR", Fn::kMemoryPtr, true},
+};
+
+const FunctionEntry* FindFunction(const char* name) {
+  size_t lo = 0, hi = sizeof kFunctions / sizeof kFunctions[0];
+  while (lo < hi) {
+    size_t mid = (lo + hi) / 2;
+    int c = std::strcmp(name, kFunctions[mid].name);
+    if (c == 0) return &kFunctions[mid];
+    if (c < 0) hi = mid;
+    else lo = mid + 1;
+  }
+  return nullptr;
+}
+
+class Evaluator {
+ public:
+  Evaluator(const char* text, ParFile* par, Task* task) : pos_(text), par_(par), task_(task) {}
+
+  Value Run(const char** end) {
+    Next();
+    if (tok_ == kEnd) Fail("Expression missing");
+    Value v = Expression();
+    *end = tokStart_;
+    return v;
+  }
+
+ private:
+  // ---- scanner -----------------------------------------------------------
+  const char* pos_;
+  const char* tokStart_ = nullptr;
+  int tok_ = kEnd;
+  int32_t ival_ = 0;
+  double fval_ = 0;
+  char str_[kStringMax] = {};
+  char word_[20] = {};
+  ParFile* par_;
+  Task* task_;
+
+  void SetValue(const Value& v) {
+    if (v.isFloat) {
+      tok_ = kFloat;
+      fval_ = v.f;
+    } else {
+      tok_ = kInt;
+      ival_ = v.i;
+    }
+  }
+
+  char Escape() const { return task_ ? static_cast<char>(task_->filterChar) : '\\'; }
+
+  // An index in brackets right after a name: evaluated as a full expression
+  // of its own, leaving pos_ after the ']'.
+  int32_t BracketIndex() {
+    NestingGuard guard(kExpression);
+    ++pos_;  // '['
+    const char* end = nullptr;
+    Evaluator inner(pos_, par_, task_);
+    Value v = inner.Run(&end);
+    if (*end != ']') Fail("']' expected");
+    pos_ = end + 1;
+    return v.AsInt();
+  }
+
+  void Next() {
+    while (*pos_ == ' ' || *pos_ == 8) ++pos_;
+    tokStart_ = pos_;
+    unsigned char c = static_cast<unsigned char>(*pos_);
+    if (c == 0) {
+      tok_ = kEnd;
+      return;
+    }
+    if (c == '$' && std::isxdigit(static_cast<unsigned char>(pos_[1]))) {
+      ScanRadix(pos_ + 1, 16);
+      return;
+    }
+    if (c == '0' && (pos_[1] == 'x' || pos_[1] == 'X')) {
+      ScanRadix(pos_ + 2, 16);
+      return;
+    }
+    if (c == '0' && (pos_[1] == 'b' || pos_[1] == 'B')) {
+      ScanRadix(pos_ + 2, 2);
+      return;
+    }
+    if (IsDigit(c)) {
+      ScanDecimal();
+      return;
+    }
+    if (c == '.') {
+      char* e = nullptr;
+      fval_ = std::strtod(pos_, &e);
+      if (e == pos_) e = const_cast<char*>(pos_ + 1);
+      pos_ = e;
+      tok_ = kFloat;
+      return;
+    }
+    if (c == '\'') {
+      if (IsLineEnd(static_cast<unsigned char>(pos_[1])) || pos_[2] != '\'') Fail("\"'\" expected");
+      ival_ = static_cast<unsigned char>(pos_[1]);
+      pos_ += 3;
+      tok_ = kInt;
+      return;
+    }
+    if (c == '"') {
+      ScanString();
+      return;
+    }
+    if (c == '@') {
+      ScanAt();
+      return;
+    }
+    if (IsLetter(c) || c == '_') {
+      ScanWord();
+      return;
+    }
+    if (c == '[') {
+      ScanIndirect();
+      return;
+    }
+    char d = pos_[1];
+    int two = 0;
+    switch (c) {
+      case '<': two = d == '<' ? kShl : d == '=' ? kLe : d == '>' ? kNe : 0; break;
+      case '>': two = d == '>' ? kShr : d == '=' ? kGe : 0; break;
+      case '=': two = d == '=' ? kEqEq : 0; break;
+      case '!': two = d == '=' ? kNe : 0; break;
+      case '&': two = d == '&' ? kAndAnd : 0; break;
+      case '|': two = d == '|' ? kOrOr : 0; break;
+      case '-': two = d == '>' ? ',' : 0; break;
+      default: break;
+    }
+    if (two) {
+      tok_ = two;
+      pos_ += 2;
+      return;
+    }
+    tok_ = c;
+    ++pos_;
+  }
+
+  void ScanRadix(const char* p, int base) {
+    uint32_t v = 0;
+    for (;; ++p) {
+      int d;
+      char ch = *p;
+      if (ch >= '0' && ch <= '9') d = ch - '0';
+      else if (ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
+      else if (ch >= 'A' && ch <= 'F') d = ch - 'A' + 10;
+      else break;
+      if (d >= base) break;
+      v = v * static_cast<uint32_t>(base) + static_cast<uint32_t>(d);
+    }
+    pos_ = p;
+    tok_ = kInt;
+    ival_ = static_cast<int32_t>(v);
+  }
+
+  void ScanDecimal() {
+    const char* p = pos_;
+    bool leadingZero = *p == '0';
+    uint64_t v = 0;
+    bool overflow = false;
+    while (IsDigit(static_cast<unsigned char>(*p))) {
+      v = v * 10 + static_cast<uint64_t>(*p - '0');
+      if (v > INT32_MAX) overflow = true, v = INT32_MAX + uint64_t{1};
+      ++p;
+    }
+    if (*p == '.' || overflow) {
+      char* e = nullptr;
+      double f = std::strtod(pos_, &e);
+      if (leadingZero || f != 0.0) {
+        pos_ = e;
+        tok_ = kFloat;
+        fval_ = f;
+        return;
+      }
+    }
+    pos_ = p;
+    tok_ = kInt;
+    ival_ = static_cast<int32_t>(v);
+  }
+
+  void ScanString() {
+    if (!task_) Fail("String type expected");
+    const char* p = pos_ + 1;
+    char esc = Escape();
+    int n = 0;
+    while (*p != '"' && !IsLineEnd(static_cast<unsigned char>(*p))) {
+      char ch = *p++;
+      if (ch == esc && !IsLineEnd(static_cast<unsigned char>(*p))) {
+        char e = *p++;
+        if (IsDigit(static_cast<unsigned char>(e))) ch = static_cast<char>(e - '0');
+        else if (e == 'n') ch = '\n';
+        else if (e == 'r') ch = '\r';
+        else if (e == 't') ch = '\t';
+        else if (e == '~') ch = 2;
+        else ch = e;
+      }
+      if (n < kStringMax - 1) str_[n++] = ch;
+    }
+    str_[n] = 0;
+    if (*p == '"') ++p;
+    pos_ = p;
+    tok_ = kString;
+  }
+
+  // @An[i], @n, @n$, @n$[i]
+  void ScanAt() {
+    const char* p = pos_ + 1;
+    if (*p == 'A' || *p == 'a') {
+      ++p;
+      if (!IsDigit(static_cast<unsigned char>(*p))) Fail("Array accessor syntax Error");
+      int n = *p++ - '0';
+      if (IsDigit(static_cast<unsigned char>(*p))) n = n * 10 + (*p++ - '0');
+      if (n > 20) Fail("Invalid array #%d", n);
+      if (*p != '[') Fail("'[' expected");
+      pos_ = p;
+      int32_t index = BracketIndex();
+      SetValue(ArrayElement(n, index));
+      return;
+    }
+    int n = static_cast<unsigned char>(*p) - '0';
+    if (n < 0 || n > 9 || !par_) Fail("Illegal local variable");
+    ++p;
+    if (*p == '$') {
+      ++p;
+      char* s = par_->LocalString(n);
+      if (*p == '[') {
+        pos_ = p;
+        int32_t index = BracketIndex();
+        if (index < 0 || index >= kLocalCapacity) Fail("String index out of range");
+        tok_ = kInt;
+        ival_ = static_cast<unsigned char>(s[index]);
+        return;
+      }
+      std::snprintf(str_, sizeof str_, "%s", s);
+      pos_ = p;
+      tok_ = kString;
+      return;
+    }
+    pos_ = p;
+    tok_ = kInt;
+    ival_ = par_->localInts_[n];
+  }
+
+  Value ArrayElement(int n, int32_t index) {
+    if (!task_ || !task_->arrays[n]) Fail("Array %d does not exist", n);
+    // FIXME: arrays are not built yet, so no slot can hold one.
+    Fail("Array %d: Index #%d out of range", n, index);
+  }
+
+  void ScanWord() {
+    int n = 0;
+    const char* p = pos_;
+    while (IsWordChar(static_cast<unsigned char>(*p))) {
+      char ch = static_cast<char>(UpperChar(static_cast<unsigned char>(*p++)));
+      word_[n < 19 ? n++ : 19] = ch;
+    }
+    word_[n] = 0;
+    if (*p == '(') {
+      pos_ = p + 1;
+      tok_ = kFunction;
+      return;
+    }
+    static constexpr struct {
+      const char* w;
+      int t;
+    } kWords[] = {{"AND", kAndAnd}, {"OR", kOrOr}, {"NOT", '!'}, {"MOD", '%'}, {"SHL", kShl}, {"SHR", kShr}};
+    for (const auto& w : kWords) {
+      if (std::strcmp(word_, w.w) == 0) {
+        pos_ = p;
+        tok_ = w.t;
+        return;
+      }
+    }
+    // A variable: the type character belongs to the name.
+    char name[24];
+    std::memcpy(name, word_, static_cast<size_t>(n) + 1);
+    bool isString = false;
+    if (*p == '@' || *p == '$') {
+      isString = *p == '$';
+      name[n] = *p++;
+      name[n + 1] = 0;
+    }
+    void* addr = task_ && task_->vars ? task_->vars->FindVarNoErr(name) : nullptr;
+    if (!addr) Fail("%s: variable not found", name);
+    if (isString) {
+      char* s = static_cast<char*>(addr);
+      if (*p == '[') {
+        pos_ = p;
+        int32_t index = BracketIndex();
+        if (index < 0 || index >= vars::StringCapacity(s)) Fail("String index out of range");
+        tok_ = kInt;
+        ival_ = static_cast<unsigned char>(s[index]);
+        return;
+      }
+      std::snprintf(str_, sizeof str_, "%s", s);
+      pos_ = p;
+      tok_ = kString;
+      return;
+    }
+    pos_ = p;
+    if (name[n] == '@') {
+      tok_ = kFloat;
+      std::memcpy(&fval_, addr, sizeof fval_);
+    } else {
+      tok_ = kInt;
+      std::memcpy(&ival_, addr, sizeof ival_);
+    }
+  }
+
+  // [name$] or [@n$]: the string's text evaluated as an expression.
+  void ScanIndirect() {
+    NestingGuard guard(kExpression);
+    const char* p = pos_ + 1;
+    while (*p == ' ' || *p == 8) ++p;
+    char text[kStringMax];
+    if (*p == '@' && IsDigit(static_cast<unsigned char>(p[1])) && p[2] == '$') {
+      if (!par_) Fail("Illegal local variable");
+      std::snprintf(text, sizeof text, "%s", par_->LocalString(p[1] - '0'));
+      p += 3;
+    } else if (IsLetter(static_cast<unsigned char>(*p)) || *p == '_') {
+      char name[40];
+      int n = 0;
+      while (IsWordChar(static_cast<unsigned char>(*p))) {
+        char ch = static_cast<char>(UpperChar(static_cast<unsigned char>(*p++)));
+        if (n < 36) name[n++] = ch;
+      }
+      if (*p != '$') Fail("String type expected");
+      ++p;
+      name[n++] = '$';
+      name[n] = 0;
+      void* addr = task_ && task_->vars ? task_->vars->FindVarNoErr(name) : nullptr;
+      if (!addr) Fail("%s: variable not found", name);
+      std::snprintf(text, sizeof text, "%s", static_cast<char*>(addr));
+    } else {
+      Fail("String type expected");
+    }
+    while (*p == ' ' || *p == 8) ++p;
+    if (*p != ']') Fail("']' expected");
+    pos_ = p + 1;
+    Evaluator inner(text, par_, task_);
+    const char* end = nullptr;
+    Value v = inner.Run(&end);
+    if (*end != 0) Fail("Syntax error");
+    SetValue(v);
+  }
+
+  // ---- grammar -------------------------------------------------------------
+  Value Expression() {
+    NestingGuard guard(kExpression);
+    if (tok_ == kString) return StringComparison();
+    return Conditional();
+  }
+
+  Value StringComparison() {
+    char left[kStringMax];
+    std::memcpy(left, str_, sizeof left);
+    Next();
+    int op = tok_;
+    if (op == kEnd) Fail("Syntax error");
+    if (!(op == '=' || op == kEqEq || op == '#' || op == kNe || op == '<' || op == '>' || op == kLe || op == kGe))
+      Fail("Illegal string comparison operator");
+    Next();
+    if (tok_ != kString) Fail("String type expected");
+    int32_t r;
+    switch (op) {
+      case '=': r = EqualNoCase(left, str_); break;
+      case kEqEq: r = std::strcmp(left, str_) == 0; break;
+      case '#':
+      case kNe: r = std::strcmp(left, str_) != 0; break;
+      case '<': r = CompareLocale(left, str_) < 0; break;
+      case '>': r = CompareLocale(left, str_) > 0; break;
+      case kLe: r = CompareLocale(left, str_) <= 0; break;
+      default: r = CompareLocale(left, str_) >= 0; break;
+    }
+    Next();
+    return Int(r);
+  }
+
+  Value Conditional() {
+    Value cond = LogicalOr();
+    if (tok_ != '?') return cond;
+    Next();
+    Value a = LogicalOr();
+    if (tok_ != ':') Fail("':' expected");
+    Next();
+    Value b = Conditional();
+    return Truth(cond) ? a : b;
+  }
+
+  Value LogicalOr() {
+    Value l = LogicalAnd();
+    while (tok_ == kOrOr) {
+      Next();
+      Value r = LogicalAnd();
+      l = Int(Truth(l) || Truth(r));
+    }
+    return l;
+  }
+
+  Value LogicalAnd() {
+    Value l = Equality();
+    while (tok_ == kAndAnd) {
+      Next();
+      Value r = Equality();
+      l = Int(Truth(l) && Truth(r));
+    }
+    return l;
+  }
+
+  Value Equality() {
+    Value l = Relational();
+    while (tok_ == '=' || tok_ == kEqEq || tok_ == '#' || tok_ == kNe) {
+      bool equal = tok_ == '=' || tok_ == kEqEq;
+      Next();
+      Value r = Relational();
+      bool same = (l.isFloat || r.isFloat) ? l.AsFloat() == r.AsFloat() : l.i == r.i;
+      l = Int(same == equal);
+    }
+    return l;
+  }
+
+  Value Relational() {
+    Value l = BitOr();
+    while (tok_ == '<' || tok_ == '>' || tok_ == kLe || tok_ == kGe) {
+      int op = tok_;
+      Next();
+      Value r = BitOr();
+      int c;
+      if (l.isFloat || r.isFloat) {
+        double a = l.AsFloat(), b = r.AsFloat();
+        c = a < b ? -1 : a > b ? 1 : (a == b ? 0 : 2);  // 2: unordered (NaN)
+      } else {
+        c = l.i < r.i ? -1 : l.i > r.i ? 1 : 0;
+      }
+      bool result = op == '<' ? c == -1 : op == '>' ? c == 1 : op == kLe ? (c == -1 || c == 0) : (c == 1 || c == 0);
+      l = Int(result);
+    }
+    return l;
+  }
+
+  static void NeedInts(const Value& l, const Value& r) {
+    if (l.isFloat || r.isFloat) Fail("Illegal floating point operation");
+  }
+
+  Value BitOr() {
+    Value l = BitXor();
+    while (tok_ == '|') {
+      Next();
+      Value r = BitXor();
+      NeedInts(l, r);
+      l = Int(l.i | r.i);
+    }
+    return l;
+  }
+
+  Value BitXor() {
+    Value l = BitAnd();
+    while (tok_ == '^') {
+      Next();
+      Value r = BitAnd();
+      NeedInts(l, r);
+      l = Int(l.i ^ r.i);
+    }
+    return l;
+  }
+
+  Value BitAnd() {
+    Value l = Additive();
+    while (tok_ == '&') {
+      Next();
+      Value r = Additive();
+      NeedInts(l, r);
+      l = Int(l.i & r.i);
+    }
+    return l;
+  }
+
+  Value Additive() {
+    Value l = Multiplicative();
+    while (tok_ == '+' || tok_ == '-') {
+      bool plus = tok_ == '+';
+      Next();
+      Value r = Multiplicative();
+      if (l.isFloat || r.isFloat)
+        l = Float(plus ? l.AsFloat() + r.AsFloat() : l.AsFloat() - r.AsFloat());
+      else
+        l = Int(Wrap(plus ? int64_t{l.i} + r.i : int64_t{l.i} - r.i));
+    }
+    return l;
+  }
+
+  Value Multiplicative() {
+    Value l = Shift();
+    while (tok_ == '*' || tok_ == '/' || tok_ == '%') {
+      int op = tok_;
+      Next();
+      Value r = Shift();
+      if (l.isFloat || r.isFloat) {
+        double a = l.AsFloat(), b = r.AsFloat();
+        if (op == '*') l = Float(a * b);
+        else if (b == 0.0) Fail("Division by zero");
+        else l = Float(op == '/' ? a / b : std::fmod(a, b));
+      } else if (op == '*') {
+        l = Int(Wrap(int64_t{l.i} * r.i));
+      } else {
+        if (r.i == 0) Fail("Division by zero");
+        // The one quotient that does not fit (INT32_MIN / -1) wraps instead
+        // of trapping the processor.
+        if (r.i == -1) l = Int(op == '/' ? Wrap(-int64_t{l.i}) : 0);
+        else l = Int(op == '/' ? l.i / r.i : l.i % r.i);
+      }
+    }
+    return l;
+  }
+
+  Value Shift() {
+    Value l = Unary();
+    while (tok_ == kShl || tok_ == kShr) {
+      bool left = tok_ == kShl;
+      Next();
+      Value r = Unary();
+      NeedInts(l, r);
+      unsigned count = static_cast<unsigned>(r.i) & 31u;
+      l = Int(left ? static_cast<int32_t>(static_cast<uint32_t>(l.i) << count) : (l.i >> count));
+    }
+    return l;
+  }
+
+  Value Unary() {
+    NestingGuard guard(kExpression);
+    switch (tok_) {
+      case '+':
+        Next();
+        return Unary();
+      case '-': {
+        Next();
+        Value v = Unary();
+        return v.isFloat ? Float(-v.f) : Int(Wrap(-int64_t{v.i}));
+      }
+      case '!': {
+        Next();
+        Value v = Unary();
+        return Int(!Truth(v));
+      }
+      case '~': {
+        Next();
+        Value v = Unary();
+        if (v.isFloat) Fail("Illegal floating point operation");
+        return Int(~v.i);
+      }
+      default:
+        return Primary();
+    }
+  }
+
+  Value Primary() {
+    switch (tok_) {
+      case kInt: {
+        Value v = Int(ival_);
+        Next();
+        return v;
+      }
+      case kFloat: {
+        Value v = Float(fval_);
+        Next();
+        return v;
+      }
+      case '(': {
+        Next();
+        Value v = Expression();
+        if (tok_ != ')') Fail("')' expected");
+        Next();
+        return v;
+      }
+      case kFunction:
+        return Function();
+      default:
+        Fail("Syntax error");
+    }
+  }
+
+  Value Function() {
+    const FunctionEntry* f = FindFunction(word_);
+    if (!f) Fail("%s: Unknown function", word_);
+    Next();
+    Value x = Int(0);
+    char text[kStringMax] = {};
+    if (f->fn == Fn::kExist || f->fn == Fn::kLen) {
+      if (tok_ != kString) Fail("String type expected");
+      std::memcpy(text, str_, sizeof text);
+      Next();
+    } else if (f->hasArgument) {
+      x = Expression();
+    }
+    if (tok_ != ')') Fail("')' expected");
+    Value result = Apply(f->fn, x, text);
+    Next();
+    return result;
+  }
+
+  Value Apply(Fn fn, const Value& x, const char* text) {
+    double a = x.AsFloat();
+    int32_t n = x.AsInt();
+    switch (fn) {
+      case Fn::kAbs: return x.isFloat ? Float(std::fabs(x.f)) : Int(x.i < 0 ? Wrap(-int64_t{x.i}) : x.i);
+      case Fn::kAcos: return Float(std::acos(a));
+      case Fn::kAsin: return Float(std::asin(a));
+      case Fn::kAtan: return Float(std::atan(a));
+      case Fn::kCos: return Float(std::cos(a));
+      case Fn::kSin: return Float(std::sin(a));
+      case Fn::kTan: return Float(std::tan(a));
+      case Fn::kCosh: return Float(std::cosh(a));
+      case Fn::kSinh: return Float(std::sinh(a));
+      case Fn::kTanh: return Float(std::tanh(a));
+      case Fn::kExp: return Float(std::exp(a));
+      case Fn::kLn: return Float(std::log(a));
+      case Fn::kLog10: return Float(std::log10(a));
+      case Fn::kSqrt: return Float(std::sqrt(a));
+      case Fn::kSgn: return Int((x.isFloat ? x.f < 0 : x.i < 0) ? -1 : 1);
+      case Fn::kTicker: return Int(static_cast<int32_t>(platform::TickCount() / 10u));
+      case Fn::kExist:
+        if (!task_) Fail("String type expected");
+        return Int(platform::FileReadable(platform::ResolvePath(text)) ? 1 : 0);
+      case Fn::kLen: return Int(static_cast<int32_t>(std::strlen(text)));
+      case Fn::kPeek: {
+        if (!task_) Fail("Function needs a task");
+        const MemorySlot& m = task_->memorySlots[0];
+        if (!m.data || n < 0 || n >= m.length) return Int(-1);
+        return Int(m.data[n]);
+      }
+      case Fn::kMemoryLen:
+        if (!task_) Fail("Function needs a task");
+        return Int(n >= 0 && n <= 20 ? task_->memorySlots[n].length : 0);
+      case Fn::kMemoryPtr:
+        if (!task_) Fail("Function needs a task");
+        return Int(n >= 0 && n <= 20 ? static_cast<int32_t>(imaging::ToScriptAddress(task_->memorySlots[n].data)) : 0);
+      case Fn::kHArray:
+        if (!task_) Fail("Function needs a task");
+        return Int(n >= 0 && n <= 20 ? static_cast<int32_t>(imaging::ToScriptAddress(task_->arrays[n])) : 0);
+      case Fn::kHHot:
+      case Fn::kHPage:
+      case Fn::kHWnd:
+        // No window of a task has a page, hot-region map or system window
+        // yet: every window answers "none".
+        if (!task_) Fail("Function needs a task");
+        return Int(0);
+      case Fn::kHKavrel: return Int(task_ ? static_cast<int32_t>(imaging::ToScriptAddress(task_)) : 0);
+    }
+    return Int(0);
+  }
+};
+
+}  // namespace
+
+Value Evaluate(const char* text, ParFile* par, Task* task, const char** end) {
+  Evaluator e(text, par, task);
+  return e.Run(end);
+}
+
+}  // namespace kavrel::kernel
+
+extern "C" KAVREL_API int32_t KAVREL_CALL EvalExpression(const char* text, int32_t* result) {
+  if (!text) return 0;
+  try {
+    const char* end = nullptr;
+    kavrel::kernel::Value v = kavrel::kernel::Evaluate(text, nullptr, nullptr, &end);
+    if (result) *result = v.AsInt();
+    return 1;
+  } catch (const kavrel::kernel::ErrorDescription&) {
+    return 0;
+  }
+}

@@ -1,0 +1,169 @@
+// The run routine and the statement loop: one line after another, each
+// command word recognised and its handler called; script errors shown and
+// recovered from (Retry runs the line again, Ignore goes on).  This is the
+// one place that catches script errors; parcall is caught only by the run
+// routine, and the end signal passes through both.
+#include "kernel/interpreter.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "kernel/commands.h"
+#include "kernel/errors.h"
+#include "kernel/task.h"
+#include "vars/var_table.h"
+
+namespace kavrel::kernel {
+
+namespace {
+
+// While a PAR file runs, library messages become script errors: an error
+// message is fatal, a warning an ordinary error.  The text is used as it is.
+int32_t KAVREL_CALL RunMessageHandler(const char* text, int32_t isError) {
+  report_error_text(isError ? kFatal : kError, text);
+}
+
+class MessageHandlerScope {
+ public:
+  MessageHandlerScope() : previous_(SetMessageHandler(RunMessageHandler)) {}
+  ~MessageHandlerScope() { SetMessageHandler(previous_); }
+
+ private:
+  KavrelMessageProc previous_;
+};
+
+void SetTaskString(Task* task, const char* name, const char* text) {
+  if (!task || !task->vars) return;
+  if (char* v = static_cast<char*>(task->vars->FindVarNoErr(name))) {
+    size_t cap = vars::StringCapacity(v);
+    size_t n = std::strlen(text);
+    if (n > cap) n = cap;
+    std::memmove(v, text, n);
+    v[n] = 0;
+  }
+}
+
+// The base name of a file for trace lines: no folder, no extension.
+void BaseName(const char* path, char* out, size_t size) {
+  const char* b = path;
+  for (const char* p = path; *p; ++p)
+    if (*p == '\\' || *p == '/' || *p == ':') b = p + 1;
+  size_t n = 0;
+  while (b[n] && b[n] != '.' && n + 1 < size) {
+    out[n] = b[n];
+    ++n;
+  }
+  out[n] = 0;
+}
+
+void Trace(const ParFile& par) {
+  char base[256];
+  BaseName(par.name_, base, sizeof base);
+  const char* l = par.position_;
+  int n = 0;
+  while (n < 200 && l[n] != '\n' && l[n] != '\r' && l[n] != 26 && l[n] != 0) ++n;
+  DebugPrint("%s(%d): %.*s", base, par.currentLine_, n, l);
+}
+
+}  // namespace
+
+void SetTaskInt(Task* task, const char* name, int32_t value) {
+  if (!task || !task->vars) return;
+  if (void* v = task->vars->FindVarNoErr(name)) std::memcpy(v, &value, sizeof value);
+}
+
+void SetParNames(ParFile& par) {
+  SetTaskString(par.task_, "PAR$", par.name_);
+  SetTaskString(par.task_, "CALLER$", par.caller_ ? par.caller_->name_ : "");
+}
+
+int32_t StatementLoop(ParFile& par, const char* label, int32_t startLine) {
+  if (startLine < 1 || startLine > par.lineCount_) startLine = 1;
+  par.GoToLine(startLine);
+  if (label && *label) {
+    par.LookupLabel(label, true, false);
+    par.FreeBlocks();
+    if (!par.position_) return 0;
+  }
+  SetParNames(par);
+  Task* task = par.task_;
+  char word[20];
+  for (;;) {
+    try {
+      if (!par.position_) {
+        // Past the last line: an implicit RETURN 0.
+        static const char kZero[] = "0\r";
+        par.position_ = kZero;
+        par.returning_ = 0;
+        par.returnValue_ = 0;
+        try {
+          CmdReturn(par);
+        } catch (const ErrorDescription& e) {
+          ShowScriptError(par, e);
+        }
+        if (par.returning_) return par.returnValue_;
+      } else {
+        const char* p = par.position_;
+        while (*p == ' ' || *p == '\t' || *p == 8) ++p;
+        par.position_ = p;
+        char c = *p;
+        if (!(c == '\r' || c == '/' || c == ':' || c == ';')) {
+          if (task && task->traceLevel > 1) Trace(par);
+          par.ReadWord(word);
+          par.returning_ = 0;
+          par.returnValue_ = 0;
+          if (const Command* cmd = RecognizeCommand(par, word)) {
+            if (!cmd->handler) report_error(kError, "Command '%s' is not available yet", cmd->name);
+            cmd->handler(par);
+            if (par.returning_) return par.returnValue_;
+          }
+        }
+      }
+    } catch (const ErrorDescription& e) {
+      if (ShowScriptError(par, e) == Outcome::kRetry) {
+        par.GoToLine(par.currentLine_);
+        continue;
+      }
+    }
+    par.GoToLine(par.currentLine_ + 1);
+  }
+}
+
+int32_t RunPar(ParFile* par, int32_t startLine) {
+  if (!par) return 0;
+  Task* task = par->task_;
+  MessageHandlerScope scope;
+  ParFile* file = par;
+  char label[20] = "";
+  int32_t line = startLine;
+  int32_t result = 0;
+  for (;;) {
+    try {
+      result = StatementLoop(*file, label, line);
+      break;
+    } catch (const parcall& request) {
+      ParFile* next = task ? task->currentPar : nullptr;
+      if (!next) {
+        result = startLine;
+        break;
+      }
+      if (!request.keepEvent) {
+        SetTaskInt(task, "EVENT", 0);
+        SetTaskInt(task, "BUTTON", 0);
+      }
+      file = next;
+      std::snprintf(label, sizeof label, "%s", request.label);
+      line = request.startLine;
+    } catch (const ErrorDescription& e) {
+      // Only a missing start label of a file entered through CALL or LOAD
+      // gets here: it is reported against that file's start line, and the
+      // file then runs from there.
+      if (!label[0]) throw;
+      file->GoToLine(line < 1 || line > file->lineCount_ ? 1 : line);
+      if (ShowScriptError(*file, e) != Outcome::kRetry) label[0] = 0;
+    }
+  }
+  return result;
+}
+
+}  // namespace kavrel::kernel

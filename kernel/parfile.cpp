@@ -1,0 +1,465 @@
+// Loading PAR files: the text cut into lines, the global and library parts
+// appended, the pre-scan that pairs labels and block statements, the label
+// look-ups and the mapping of line numbers to files for messages.
+#include "kernel/parfile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "platform/platform.h"
+#include "kernel/errors.h"
+#include "kernel/task.h"
+
+namespace kavrel::kernel {
+
+namespace {
+
+// The line that separates a file's own lines from the appended ones, so that
+// running off the end returns instead of entering the global code.
+char kReturnLine[] = "return 0\r\n";
+
+constexpr uint32_t kScrambleSignature = 0x9DE29BEEu;
+
+// The word reader shared by the statement loop, the handlers and the
+// pre-scan: blanks skipped (not CR, not 26), then '#' or '?' alone, or
+// letters, digits and '_' upper-cased, 19 of them kept.
+const char* ReadWordAt(const char* p, char word[20]) {
+  while (IsBlank(static_cast<unsigned char>(*p))) ++p;
+  if (*p == '#' || *p == '?') {
+    word[0] = *p;
+    word[1] = 0;
+    return p + 1;
+  }
+  int n = 0;
+  while (IsWordChar(static_cast<unsigned char>(*p))) {
+    char c = *p++;
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    word[n < 19 ? n++ : 19] = c;
+  }
+  word[n] = 0;
+  return p;
+}
+
+const char* SkipSpacesTabs(const char* p) {
+  while (*p == ' ' || *p == '\t') ++p;
+  return p;
+}
+
+// The label a label line defines (the word after ':' or after "::").
+void LabelOfLine(const char* line, char word[20]) {
+  const char* p = line + 1;
+  if (*p == ':') ++p;
+  ReadWordAt(p, word);
+}
+
+}  // namespace
+
+const char* ReadWordFrom(const char* p, char word[20]) { return ReadWordAt(p, word); }
+
+namespace {
+// Reads a whole file into a Malloc buffer with room for a CR and a NUL after
+// the data.  flags 1: a missing file is reported as an error, 2: as a
+// warning.
+// FIXME: goes through the data-file loader once it exists, so that packed
+// and scrambled scripts load.
+char* ReadTextFile(const char* path, int32_t flags, uint32_t* length) {
+  std::string native = platform::ResolvePath(path);
+  FILE* f = std::fopen(native.c_str(), "rb");
+  if (!f) {
+    if ((flags & 3) == 1) filenotfound(path);
+    else if ((flags & 3) == 2) warnfilenotfound(path);
+    return nullptr;
+  }
+  std::fseek(f, 0, SEEK_END);
+  long size = std::ftell(f);
+  std::fseek(f, 0, SEEK_SET);
+  if (size < 0 || size > 0x7FFFFF00L) {
+    std::fclose(f);
+    return nullptr;
+  }
+  auto* buf = static_cast<char*>(Malloc(static_cast<uint32_t>(size) + 2));
+  if (!buf) {
+    std::fclose(f);
+    return nullptr;
+  }
+  size_t got = std::fread(buf, 1, static_cast<size_t>(size), f);
+  std::fclose(f);
+  buf[got] = '\r';
+  *length = static_cast<uint32_t>(got);
+  return buf;
+}
+}  // namespace
+
+int32_t Value::AsInt() const {
+  if (!isFloat) return i;
+  // Truncation toward zero; values outside the 32-bit range wrap the way the
+  // processor's 64-bit conversion does instead of being undefined.
+  if (f != f) return INT32_MIN;
+  if (f >= 9.2e18 || f <= -9.2e18) return INT32_MIN;
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(f))));
+}
+
+void ParFile::ResetLocals() {
+  std::memset(localInts_, 0, sizeof localInts_);
+  for (auto& s : localStrings_) {
+    std::memset(s, 0, sizeof s);
+    s[0] = static_cast<char>(kLocalCapacity);
+  }
+}
+
+void ParFile::FreeBlocks() {
+  while (BlockRecord* b = blockStack_) {
+    blockStack_ = b->next;
+    delete b;
+  }
+}
+
+bool ParFile::TakeText(char* text, size_t length) {
+  text_ = text;  // length bytes, then CR and NUL
+  size_t lfs = 0;
+  for (size_t i = 0; i < length; ++i)
+    if (text[i] == '\n') ++lfs;
+  size_t count = lfs + ((length == 0 || text[length - 1] != '\n') ? 1 : 0);
+  if (count > 0x7FFFFFF0u) return false;
+  lines_ = static_cast<char**>(Malloc(static_cast<uint32_t>((count + 2) * sizeof(char*))));
+  if (!lines_) return false;
+  char* p = text;
+  for (size_t n = 0; n < count; ++n) {
+    bool last = (n + 1 == count);
+    char* start = last ? p : const_cast<char*>(SkipSpacesTabs(p));
+    lines_[n] = start;
+    if (!last) {
+      char* lf = static_cast<char*>(std::memchr(p, '\n', length - static_cast<size_t>(p - text)));
+      p = lf + 1;
+    }
+  }
+  lines_[count] = nullptr;
+  // Files with bare LF line ends: the statement end is the CR, so each bare
+  // LF becomes one.  CR LF pairs stay as they are.
+  for (size_t i = 0; i < length; ++i)
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) text[i] = '\r';
+  lineCount_ = ownLineCount_ = static_cast<int32_t>(count);
+  return true;
+}
+
+void ParFile::AppendGlobal() {
+  ParFile* source = task_ ? task_->globalPar : nullptr;
+  if (!source || source == this || !source->lines_) return;
+  int32_t total = ownLineCount_ + 1 + source->lineCount_;
+  auto** grown = static_cast<char**>(Realloc(lines_, static_cast<uint32_t>((total + 2) * sizeof(char*))));
+  if (!grown) return;
+  lines_ = grown;
+  lines_[ownLineCount_] = kReturnLine;
+  std::memcpy(lines_ + ownLineCount_ + 1, source->lines_, (static_cast<size_t>(source->lineCount_) + 1) * sizeof(char*));
+  globalName_ = source->name_;
+  libraryName_ = source->globalName_;
+  globalStart_ = ownLineCount_ + 1;
+  libraryStart_ = source->globalStart_ + ownLineCount_ + 1;
+  lineCount_ = total;
+}
+
+ParFile* ParFile::LoadFromFile(const char* path, Task* task, int32_t flags, bool appendGlobal) {
+  auto* par = new ParFile();
+  par->ResetLocals();
+  std::snprintf(par->name_, 255, "%s", path ? path : "");
+  uint32_t length = 0;
+  // The loader descrambles already (bit 2 clear); packed files are unpacked.
+  char* text = ReadTextFile(path, flags & 3, &length);
+  if (!text) return par;  // task_ and text_ stay null: the caller discards it
+  uint32_t sig = 0;
+  if (length >= 4) std::memcpy(&sig, text, 4);
+  if (sig != kScrambleSignature && task)
+    length = static_cast<uint32_t>(ParLoadHook(text, static_cast<int32_t>(length), task, par->name_));
+  text[length] = '\r';
+  text[length + 1] = 0;
+  par->task_ = task;
+  if (!par->TakeText(text, length)) {
+    par->task_ = nullptr;
+    return par;
+  }
+  if (appendGlobal) par->AppendGlobal();
+  par->Prescan();
+  return par;
+}
+
+ParFile* ParFile::LoadFromMemory(const void* data, size_t length, const char* name, Task* task, bool appendGlobal) {
+  auto* par = new ParFile();
+  par->ResetLocals();
+  std::snprintf(par->name_, 255, "%s", name ? name : "");
+  if (length > 0x7FFFFF00u) return par;
+  auto* text = static_cast<char*>(Malloc(static_cast<uint32_t>(length + 3)));
+  if (!text) return par;
+  if (length) std::memcpy(text, data, length);
+  text[length] = '\n';
+  text[length + 1] = '\r';
+  text[length + 2] = 0;
+  par->task_ = task;
+  if (!par->TakeText(text, length + 1)) {
+    par->task_ = nullptr;
+    return par;
+  }
+  if (appendGlobal) par->AppendGlobal();
+  par->Prescan();
+  return par;
+}
+
+ParFile* ParFile::FromLines(char** lines, Task* task) {
+  auto* par = new ParFile();
+  par->ResetLocals();
+  std::strcpy(par->name_, "CREATED.PAR");
+  par->task_ = task;
+  par->borrowedLines_ = 1;
+  par->lines_ = lines;
+  int32_t n = 0;
+  while (lines[n]) ++n;
+  par->lineCount_ = par->ownLineCount_ = n;
+  par->Prescan();
+  return par;
+}
+
+ParFile* ParFile::CreateEmpty(Task* task) {
+  auto* par = new ParFile();
+  par->ResetLocals();
+  std::strcpy(par->name_, "NULLPAR");
+  char* text = Strdup("return 0\r\n");
+  par->lines_ = static_cast<char**>(Malloc(2 * sizeof(char*)));
+  par->jumpTable_ = static_cast<int32_t*>(Malloc(sizeof(int32_t)));
+  if (!text || !par->lines_ || !par->jumpTable_) {
+    delete par;
+    return nullptr;
+  }
+  par->task_ = task;
+  par->text_ = text;
+  par->lines_[0] = text;
+  par->lines_[1] = nullptr;
+  par->jumpTable_[0] = -1;
+  par->lineCount_ = par->ownLineCount_ = 1;
+  par->position_ = par->readPosition_ = text;
+  return par;
+}
+
+ParFile::~ParFile() {
+  if (!borrowedLines_) {
+    Free(text_);
+    Free(lines_);
+  }
+  Free(jumpTable_);
+  FreeBlocks();
+}
+
+void ParFile::DestroyChain(ParFile* par) {
+  while (par) {
+    ParFile* next = par->caller_;
+    delete par;
+    par = next;
+  }
+}
+
+void ParFile::GoToLine(int32_t n) {
+  currentLine_ = n;
+  position_ = (n >= 1 && n <= lineCount_) ? lines_[n - 1] : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Pre-scan
+// ---------------------------------------------------------------------------
+
+void ParFile::Prescan() {
+  position_ = readPosition_ = lineCount_ > 0 ? lines_[0] : nullptr;
+  jumpTable_ = static_cast<int32_t*>(Malloc(static_cast<uint32_t>((lineCount_ + 1) * sizeof(int32_t))));
+  if (!jumpTable_) return;
+  for (int32_t i = 0; i < lineCount_; ++i) jumpTable_[i] = -1;
+  PrescanLabels();
+  PrescanBlocks();
+}
+
+void ParFile::PrescanLabels() {
+  // Label lines and their labels, in file order.
+  int32_t labelCount = 0;
+  for (int32_t i = 0; i < lineCount_; ++i)
+    if (lines_[i][0] == ':') ++labelCount;
+  if (labelCount == 0) return;
+  struct Label {
+    int32_t line;
+    char word[20];
+  };
+  auto* labels = static_cast<Label*>(Malloc(static_cast<uint32_t>(labelCount * sizeof(Label))));
+  if (!labels) return;
+  int32_t k = 0;
+  for (int32_t i = 0; i < lineCount_; ++i) {
+    if (lines_[i][0] != ':') continue;
+    labels[k].line = i + 1;
+    LabelOfLine(lines_[i], labels[k].word);
+    ++k;
+  }
+  char word[20], label[20];
+  for (int32_t i = 0; i < lineCount_; ++i) {
+    const char* p = SkipSpacesTabs(lines_[i]);
+    if (*p == '\r' || *p == ':' || *p == ';') continue;
+    p = ReadWordAt(p, word);
+    if (!(word[0] == '#' || word[0] == 'J' || std::strcmp(word, "RESTORE") == 0)) continue;
+    ReadWordAt(p, label);
+    for (int32_t j = 0; j < labelCount; ++j) {
+      if (std::strcmp(labels[j].word, label) == 0) {
+        jumpTable_[i] = labels[j].line;
+        break;
+      }
+    }
+  }
+  Free(labels);
+}
+
+void ParFile::PrescanBlocks() {
+  enum Kind : int8_t { kNone = 0, kIf = 1, kWhile = 2, kRepeat = 3, kFor = 4, kSwitch = 5 };
+  struct Open {
+    int32_t index;
+    int8_t kind;
+  };
+  auto* stack = static_cast<Open*>(Malloc(static_cast<uint32_t>((lineCount_ + 1) * sizeof(Open))));
+  if (!stack) return;
+  int32_t depth = 0;
+  auto top = [&]() -> int8_t { return depth > 0 ? stack[depth - 1].kind : kNone; };
+  char word[20];
+  bool valid = true;
+  for (int32_t i = 0; i < lineCount_ && valid; ++i) {
+    ReadWordAt(lines_[i], word);
+    int32_t line = i + 1;
+    auto push = [&](int8_t kind) { stack[depth++] = Open{i, kind}; };
+    auto closeLoop = [&](int8_t kind) {
+      if (top() != kind) {
+        valid = false;
+        return;
+      }
+      Open o = stack[--depth];
+      jumpTable_[o.index] = line;
+      jumpTable_[i] = o.index + 1;
+    };
+    auto closeBlock = [&](int8_t kind) {
+      if (top() != kind) {
+        valid = false;
+        return;
+      }
+      Open o = stack[--depth];
+      jumpTable_[o.index] = line;
+    };
+    if (!std::strcmp(word, "FOR")) push(kFor);
+    else if (!std::strcmp(word, "WHILE")) push(kWhile);
+    else if (!std::strcmp(word, "REPEAT")) push(kRepeat);
+    else if (!std::strcmp(word, "IF")) push(kIf);
+    else if (!std::strcmp(word, "SWITCH")) push(kSwitch);
+    else if (!std::strcmp(word, "WEND")) closeLoop(kWhile);
+    else if (!std::strcmp(word, "UNTIL")) closeLoop(kRepeat);
+    else if (!std::strcmp(word, "NEXT")) closeLoop(kFor);
+    else if (!std::strcmp(word, "END")) closeBlock(kIf);
+    else if (!std::strcmp(word, "ENDSWITCH")) closeBlock(kSwitch);
+    else if (!std::strcmp(word, "ELSE")) {
+      if (top() != kIf) {
+        valid = false;
+      } else {
+        jumpTable_[stack[depth - 1].index] = line;
+        stack[depth - 1] = Open{i, kIf};
+      }
+    }
+  }
+  Free(stack);
+  if (valid) PrescanCases();
+}
+
+void ParFile::PrescanCases() {
+  auto* stack = static_cast<int32_t*>(Malloc(static_cast<uint32_t>((lineCount_ + 1) * sizeof(int32_t))));
+  if (!stack) return;
+  int32_t depth = 0;
+  char word[20];
+  for (int32_t i = lineCount_ - 1; i >= 0; --i) {
+    ReadWordAt(lines_[i], word);
+    if (!std::strcmp(word, "ENDSWITCH")) {
+      stack[depth++] = i;
+    } else if (!std::strcmp(word, "SWITCH")) {
+      if (depth > 0) --depth;
+    } else if (!std::strcmp(word, "CASE") || !std::strcmp(word, "DEFAULT")) {
+      if (depth > 0) {
+        jumpTable_[i] = stack[depth - 1];
+        stack[depth - 1] = i;
+      }
+    }
+  }
+  Free(stack);
+  blockTableValid_ = 1;
+}
+
+// ---------------------------------------------------------------------------
+// Labels
+// ---------------------------------------------------------------------------
+
+namespace {
+// The number of the first label line defining label, or 0.
+int32_t FindLabelLine(char* const* lines, int32_t count, const char* label) {
+  char word[20];
+  for (int32_t i = 0; i < count; ++i) {
+    const char* l = lines[i];
+    if (l[0] != ':') continue;
+    ReadWordAt(l + 1, word);
+    if (std::strcmp(word, label) == 0) return i + 1;
+    if (l[1] == ':') {
+      ReadWordAt(l + 2, word);
+      if (std::strcmp(word, label) == 0) return i + 1;
+    }
+  }
+  return 0;
+}
+}  // namespace
+
+void ParFile::LookupLabel(const char* label, bool mustExist, bool useJumpTable) {
+  int32_t target = -1;
+  if (useJumpTable && jumpTable_ && currentLine_ >= 1 && currentLine_ <= lineCount_)
+    target = jumpTable_[currentLine_ - 1];
+  if (target == -1) {
+    target = FindLabelLine(lines_, lineCount_, label);
+    if (target == 0) {
+      if (mustExist) report_error(kInterpreter, "%s: label not found", label);
+      target = 1;
+    }
+  }
+  GoToLine(target);
+}
+
+void ParFile::LookupRestoreLabel(const char* label) {
+  int32_t target = -1;
+  if (jumpTable_ && currentLine_ >= 1 && currentLine_ <= lineCount_) target = jumpTable_[currentLine_ - 1];
+  if (target == -1) {
+    target = FindLabelLine(lines_, lineCount_, label);
+    if (target == 0) report_error(kInterpreter, "%s: label not found", label);
+  }
+  readLine_ = target;
+  readPosition_ = lines_[target - 1];
+}
+
+void ParFile::MapLine(int32_t n, const char** file, int32_t* line) const {
+  if (globalStart_ >= 1 && n >= globalStart_) {
+    if (libraryStart_ > globalStart_ && n >= libraryStart_) {
+      *file = libraryName_;
+      *line = n - libraryStart_;
+    } else {
+      *file = globalName_;
+      *line = n - globalStart_;
+    }
+    return;
+  }
+  *file = name_;
+  *line = n;
+}
+
+void ParFile::Dump() const {
+  DebugPrint("%s", name_);
+  DebugPrint("-----------");
+  for (int32_t i = 0; i < ownLineCount_; ++i) {
+    const char* l = lines_[i];
+    int n = 0;
+    while (n < 200 && l[n] != '\r' && l[n] != '\n' && l[n] != 0) ++n;
+    DebugPrint("%.*s", n, l);
+  }
+}
+
+}  // namespace kavrel::kernel

@@ -1,0 +1,187 @@
+// ParFile: one loaded PAR script — its text cut into lines, the jump table
+// filled by the pre-scan, the local variables, the block stack — and the
+// argument scanners that command handlers read their arguments with.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "imaging/alloc.h"
+
+namespace kavrel::kernel {
+
+struct Task;
+
+inline constexpr int kLocalStringSize = 260;  // capacity byte, 255 characters, terminator, slack
+inline constexpr int kLocalCapacity = 255;
+inline constexpr int kStringBuffer = 256;     // string arguments: 255 characters and a terminator
+
+// One open loop, switch or subroutine call (newest first on the block stack).
+struct BlockRecord : imaging::LowAllocated {
+  enum Kind : int32_t { kCall = 1, kWhile = 2, kRepeat = 3, kSwitch = 4, kFor = 5 };
+  int32_t startLine;
+  int32_t endLine;
+  int32_t limit;
+  int32_t step;
+  int32_t savedInts[10];
+  void* result;           // call: the variable receiving the value, or null
+  const char* position;   // FOR, WHILE: just after the command word
+  int32_t resultIsChar;
+  BlockRecord* next;
+  int32_t kind;
+  char savedStrings[10][kLocalStringSize];
+};
+
+// What a numeric variable reference points at.
+enum class RefKind { kInt, kChar, kFloat };
+struct NumRef {
+  void* address;
+  RefKind kind;
+};
+
+// A value of a numeric argument.
+struct Value {
+  bool isFloat;
+  int32_t i;
+  double f;
+  double AsFloat() const { return isFloat ? f : static_cast<double>(i); }
+  int32_t AsInt() const;
+};
+
+class ParFile : public imaging::LowAllocated {
+ public:
+  // ---- construction -------------------------------------------------------
+  // Reads the file with the data-file loader (flags 1: a missing file is an
+  // error, 2: a warning, 0: silent).  On failure the object exists but its
+  // text is null; callers check HasText() and discard it.
+  static ParFile* LoadFromFile(const char* path, Task* task, int32_t flags, bool appendGlobal);
+  // Copies the bytes, adds a line end; the name is given by the block's owner.
+  static ParFile* LoadFromMemory(const void* data, size_t length, const char* name, Task* task, bool appendGlobal);
+  // Uses a null-terminated array of lines in place (each ends with CR); the
+  // lines stay owned by the caller.  Named "CREATED.PAR".
+  static ParFile* FromLines(char** lines, Task* task);
+  // The one-line file "return 0", named "NULLPAR".
+  static ParFile* CreateEmpty(Task* task);
+  ~ParFile();
+  // Destroys this file and each caller in turn.
+  static void DestroyChain(ParFile* par);
+
+  bool HasText() const { return text_ != nullptr || borrowedLines_; }
+
+  // ---- labels and lines ---------------------------------------------------
+  // Label lookup for jumps: the jump table entry of the current line, else a
+  // search of the label lines.  Missing: a script error (mustExist) or line 1.
+  // Sets currentLine and position to the target line.  A run that starts at
+  // a label does not use the table: the entry of its start line belongs to
+  // whatever statement stands there.
+  void LookupLabel(const char* label, bool mustExist, bool useJumpTable = true);
+  // The same search for RESTORE: moves readLine and readPosition only.
+  void LookupRestoreLabel(const char* label);
+  // The file and line that line n of this file belongs to (appended parts
+  // map to the global and library files).
+  void MapLine(int32_t n, const char** file, int32_t* line) const;
+  // Name, a rule and every own line, through the debug output.
+  void Dump() const;
+  const char* LineText(int32_t n) const { return (n >= 1 && n <= lineCount_) ? lines_[n - 1] : nullptr; }
+  void GoToLine(int32_t n);  // currentLine := n, position := start of line n
+
+  // ---- argument scanning (at position; none reads past the line's CR) -----
+  void SkipBlanks();
+  bool AcceptComma();
+  void ExpectComma();
+  bool AcceptArrow();
+  void ExpectArrow();
+  bool AcceptOpen();
+  bool AcceptClose();
+  void ExpectClose();
+  bool AcceptStar();
+  bool MoreArguments();
+  int StringNext();  // 1 string, 2 memory handle ('*'), 0 otherwise
+
+  NumRef NumericRef();
+  NumRef IntOrCharRef();      // integer or character
+  int32_t* IntRef();          // integer only
+  double* FloatRef();         // floating point only
+  char* StringRef();          // the first character of a string value
+  uint32_t MemoryHandle();    // a live memory block's handle
+  // Reads a declared name: letter or '_', then letters, digits, '_' (at most
+  // 30), then an optional '$' or '@'.  Letter case stays as written.
+  // Returns false when the name was cut at 30 characters.
+  bool VariableName(char* out);
+
+  // A string argument into out (kStringBuffer bytes).
+  void StringArgument(char* out, bool trailingBlank = false);
+  // printf-style formatted text: a format string and its arguments.
+  void FormattedText(char* out, size_t outSize);
+
+  Value NumericArgument();
+  int32_t IntArgument();
+  double FloatArgument();
+
+  // Reads one word (upper case, at most 19 characters) at position.
+  void ReadWord(char word[20]);
+
+  // ---- state (public: the statement handlers work on it directly) --------
+  Task* task_ = nullptr;
+  ParFile* caller_ = nullptr;
+  int32_t returnLine_ = 0;
+  int32_t borrowedLines_ = 0;
+  char name_[256] = {};
+  int32_t currentLine_ = 0;
+  int32_t readLine_ = 0;
+  int32_t localInts_[10] = {};
+  char localStrings_[10][kLocalStringSize] = {};
+  char* text_ = nullptr;
+  char** lines_ = nullptr;
+  int32_t* jumpTable_ = nullptr;
+  const char* position_ = nullptr;
+  const char* readPosition_ = nullptr;
+  int32_t lineCount_ = 0;
+  int32_t ownLineCount_ = 0;
+  int32_t globalStart_ = -1;
+  int32_t libraryStart_ = -1;
+  const char* globalName_ = "";
+  const char* libraryName_ = "";
+  BlockRecord* blockStack_ = nullptr;
+  int32_t returning_ = 0;
+  int32_t returnValue_ = 0;
+  int32_t blockTableValid_ = 0;
+
+  char* LocalString(int n) { return &localStrings_[n][1]; }
+  void ResetLocals();
+  void FreeBlocks();
+
+ private:
+  ParFile() = default;
+  bool TakeText(char* text, size_t length);  // cuts lines; takes ownership
+  void AppendGlobal();
+  void Prescan();
+  void PrescanLabels();
+  void PrescanBlocks();
+  void PrescanCases();
+  NumRef NumericRefAt(bool allowArrays);
+};
+
+inline ParFile* FromHandle(struct KavrelParFile* handle) { return reinterpret_cast<ParFile*>(handle); }
+
+// Limits the nesting of parentheses, indirections, nested formats and
+// unary operators, so that a hostile line cannot exhaust the stack.
+class NestingGuard {
+ public:
+  explicit NestingGuard(int32_t severity);
+  ~NestingGuard();
+  NestingGuard(const NestingGuard&) = delete;
+  NestingGuard& operator=(const NestingGuard&) = delete;
+};
+
+// Characters a word is made of.
+inline bool IsWordChar(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+inline bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+// The standard white-space set without CR (the end of a statement).
+inline bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f'; }
+inline bool IsLineEnd(unsigned char c) { return c == '\r' || c == 0 || c == 26; }
+
+}  // namespace kavrel::kernel

@@ -1,0 +1,222 @@
+// Task construction and shutdown.
+#include "kernel/startup.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "kernel/errors.h"
+#include "kernel/interpreter.h"
+#include "kernel/parfile.h"
+#include "platform/platform.h"
+#include "vars/var_table.h"
+
+namespace kavrel::kernel {
+
+namespace {
+
+void Copy(char* dst, size_t size, const std::string& s) { std::snprintf(dst, size, "%s", s.c_str()); }
+
+bool IsNone(const std::string& v) { return strcasecmp(v.c_str(), "(NONE)") == 0; }
+
+// The profile beside a module: its path with the extension replaced by .ini.
+std::string ProfileFor(const std::string& module) {
+  std::string p = module.substr(0, 254);
+  size_t slash = p.find_last_of("/\\");
+  size_t dot = p.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return p + ".ini";
+  return p.substr(0, dot) + ".ini";
+}
+
+// Diagnostics (strict checking, trace, warnings, location details) are off
+// unless switched on: KAVREL_DIAGNOSTICS=1 in the environment.
+bool DiagnosticsWanted() {
+  std::string v;
+  return platform::GetEnvironment("KAVREL_DIAGNOSTICS", v) && !v.empty() && v != "0";
+}
+
+void SetString(Task* task, const char* name, const std::string& text) {
+  if (char* v = static_cast<char*>(task->vars->FindVarNoErr(name))) {
+    size_t cap = vars::StringCapacity(v), n = std::min(text.size(), cap);
+    std::memcpy(v, text.data(), n);
+    v[n] = 0;
+  }
+}
+
+}  // namespace
+
+int32_t ParLoadHook(const char* text, int32_t length, Task* task, const char* name) {
+  if (task->loadedParBytes < 0 || task->loadedParBytes > 40000) return length;
+  for (LoadedParName* n = task->loadedParNames; n; n = n->next)
+    if (strcasecmp(n->name, name) == 0) return length;
+  auto* entry = static_cast<LoadedParName*>(Malloc(sizeof(LoadedParName)));
+  if (!entry) return length;
+  std::snprintf(entry->name, sizeof entry->name, "%s", name);
+  entry->next = task->loadedParNames;
+  task->loadedParNames = entry;
+  task->loadedParBytes += length;
+  return length;
+}
+
+void BuildTask(Task** out, void* hostInstance, const char* parName, int32_t printErrors) {
+  auto* task = new Task();
+  task->printErrors = printErrors;
+  task->logoOnDelete = 0;
+  task->previousErrorHandler = SetErrorHandler(KavrelErrorHandler);
+  *out = task;
+  task->magic = kTaskMagic;
+  task->hostInstance = hostInstance;
+  task->exitLogo = -1;
+  task->diagnostics = DiagnosticsWanted() ? 1 : 0;
+
+  std::string module = platform::ExecutablePath();
+  Copy(task->modulePath, sizeof task->modulePath, module);
+  std::string profile = ProfileFor(module);
+  Copy(task->profilePath, sizeof task->profilePath, profile);
+  std::string commandLine;
+  for (const auto& a : platform::Arguments()) {
+    if (!commandLine.empty()) commandLine += ' ';
+    commandLine += a;
+  }
+  Copy(task->commandLine, sizeof task->commandLine, commandLine);
+
+  int fullscreen = platform::ProfileInt("startup", "fullscreen", 0, profile);
+  task->fullscreen = (fullscreen == 0 || fullscreen == 2) ? 0 : 1;
+  task->staticColors = (fullscreen == 0 || fullscreen == 3) ? 0 : 1;
+
+  std::string appName = platform::ProfileString("startup", "appname", "Kavrel-Application", profile).substr(0, 99);
+  Copy(task->appName, sizeof task->appName, appName);
+  SetErrorAppName(task->appName);
+  task->warnSound = platform::ProfileInt("warnings", "warn_sound", 0, profile);
+  task->warnVideo = platform::ProfileInt("warnings", "warn_video", 0, profile);
+  task->warnPalette = platform::ProfileInt("warnings", "warn_palette", 1, profile);
+  task->strict = platform::ProfileInt("warnings", "strict", 1, profile);
+  task->traceLevel = platform::ProfileInt("warnings", "trace", 0, profile);
+  std::string filter = platform::ProfileString("startup", "filter_char", "\\", profile);
+  task->filterChar = static_cast<unsigned char>(filter.empty() ? '\\' : filter[0]);
+  task->useRegistry = platform::ProfileInt("startup", "registry", 1, profile);
+
+  if (!task->diagnostics) task->strict = task->traceLevel = task->warnSound = task->warnVideo = task->warnPalette = 0;
+  const auto& args = platform::Arguments();
+  if (!args.empty() && strcasecmp(args.back().c_str(), "/STRICT") == 0)
+    task->strict = task->warnSound = task->warnVideo = task->warnPalette = 1;
+
+  std::string scaling = platform::ProfileString("startup", "scaling", "0 0 0 0", profile);
+  int s[4] = {};
+  if (std::sscanf(scaling.c_str(), "%d %d %d %d", &s[0], &s[1], &s[2], &s[3]) == 4) {
+    std::memcpy(task->scaling, s, sizeof s);
+  } else {
+    if (!parName && task->strict) {
+      char text[400];
+      std::snprintf(text, sizeof text, "Incorrect setting for 'scaling' in %s", task->profilePath);
+      platform::MessageBox(text, task->appName, platform::kMbOk | platform::kMbIconInformation | platform::kMbTaskModal);
+    }
+    task->scaling[0] = task->scaling[2] = 0;
+  }
+
+  std::string declarations = platform::ProfileString("startup", "var.inf", "DATA\\VAR.INF", profile);
+  bool withDeclarations = !parName && !IsNone(declarations);
+  task->vars = new vars::VarTable(task, withDeclarations ? declarations.c_str() : nullptr);
+
+  if (!parName) {
+    // The start-up files: library (beside this library), global, main.
+    std::string library = platform::LibraryPath();
+    Copy(task->modulePath, sizeof task->modulePath, library);
+    size_t slash = library.find_last_of('/');
+    std::string libraryPar = (slash == std::string::npos ? std::string() : library.substr(0, slash + 1)) + "library.par";
+    ParFile* lib = nullptr;
+    if (platform::FileReadable(libraryPar)) {
+      lib = ParFile::LoadFromFile(libraryPar.c_str(), task, 1, false);
+      if (!lib->HasText()) {
+        delete lib;
+        lib = nullptr;
+      }
+    }
+    if (!lib) lib = ParFile::CreateEmpty(task);
+    task->libraryPar = task->globalPar = lib;
+    std::string global = platform::ProfileString("startup", "global.par", "PAR\\GLOBAL.PAR", profile);
+    if (!IsNone(global)) {
+      ParFile* g = ParFile::LoadFromFile(global.c_str(), task, 1, true);
+      if (!g->HasText()) {
+        delete g;
+        filenotfound(global.c_str());
+      } else {
+        task->globalPar = g;
+      }
+    } else {
+      task->libraryPar = ParFile::CreateEmpty(task);
+    }
+    std::string mainPar = platform::ProfileString("startup", "main.par", "PAR\\MAIN.PAR", profile);
+    if (!IsNone(mainPar)) {
+      ParFile* m = ParFile::LoadFromFile(mainPar.c_str(), task, 1, true);
+      if (!m->HasText()) {
+        delete m;
+        filenotfound(mainPar.c_str());
+      } else {
+        task->currentPar = m;
+      }
+    } else {
+      task->currentPar = ParFile::CreateEmpty(task);
+    }
+  }
+
+  vars::SetupSystemVariables(*task->vars);
+  SetTaskInt(task, "FILTER", task->filterChar);
+  SetString(task, "MYNAME$", task->modulePath);
+  std::string cwd = platform::CurrentDirectory();
+  if (cwd.empty() || (cwd.back() != '\\' && cwd.back() != '/')) cwd += '\\';
+  SetString(task, "MYPATH$", cwd);
+  task->myPath = static_cast<char*>(task->vars->FindVarNoErr("MYPATH$"));
+  SetTaskInt(task, "ARGC", static_cast<int32_t>(args.size()));
+  SetTaskInt(task, "VFW", 1);
+
+  std::string first;
+  if (parName) {
+    first = parName;
+    if (first.find('.') == std::string::npos) first += ".par";
+  } else {
+    first = platform::ProfileString("startup", "init.par", "PAR\\INIT.PAR", profile);
+    if (IsNone(first)) return;
+  }
+  ParFile* par = ParFile::LoadFromFile(first.c_str(), task, 0, false);
+  if (!par->HasText()) {
+    delete par;
+    return;
+  }
+  struct Release {
+    ParFile* p;
+    ~Release() { delete p; }
+  } release{par};
+  RunPar(par, 1);
+}
+
+void ShutdownTask(Task* task) {
+  ParFile::DestroyChain(task->currentPar);
+  task->currentPar = nullptr;
+  ParFile* global = task->globalPar;
+  ParFile* library = task->libraryPar;
+  task->globalPar = task->libraryPar = nullptr;
+  if (global != library) ParFile::DestroyChain(global);
+  ParFile::DestroyChain(library);
+  delete task->vars;
+  task->vars = nullptr;
+  while (LoadedParName* n = task->loadedParNames) {
+    task->loadedParNames = n->next;
+    Free(n);
+  }
+  SetErrorHandler(task->previousErrorHandler);
+  task->magic = 0;
+  for (auto& slot : task->memorySlots) {
+    Free(slot.data);
+    slot = MemorySlot{};
+  }
+}
+
+void ReleaseTask(Task* task) { delete task; }
+
+}  // namespace kavrel::kernel
+
+extern "C" KAVREL_API void KAVREL_CALL KavrelErrorHandler(void) { throw kavrel::kernel::wsEnd{3}; }

@@ -1,0 +1,113 @@
+// The statement loop and the command table: which words are commands, what
+// comments are, how errors are reported and recovered from.
+#include <gtest/gtest.h>
+
+#include "tests/kernel/script_support.h"
+
+namespace kavrel::testing {
+namespace {
+
+TEST(StatementLoop, CommentsLabelsAndNonWordsDoNothing) {
+  ScriptResult r = RunScript(
+      "; a comment\r\n/ another\r\n:LABEL\r\n::OTHER\r\n5 lines starting with a digit\r\n"
+      "'apostrophe\r\n_underscore\r\n*star\r\n\r\n   \t\r\nCPRINT \"ok\" ; trailing comment\r\n");
+  EXPECT_EQ(r.output, "ok");
+  EXPECT_EQ(r.completed, 1);
+}
+
+TEST(StatementLoop, TextAfterTheArgumentsIsIgnored) {
+  ScriptResult r = RunScript("VAR x\r\nSET x, 4 ; this is ignored\r\nCPRINT {\"%d\", x}\r\n");
+  EXPECT_EQ(r.output, "4");
+}
+
+TEST(StatementLoop, LongerSpellingsNameTheSameCommand) {
+  ScriptResult r = RunScript("VARIABLE x, 1\r\nADDITION x, 2\r\nMULTIPLY x, 5\r\nCPRINTOUT {\"%d\", x}\r\n");
+  EXPECT_EQ(r.output, "15");
+}
+
+TEST(StatementLoop, FilesWithBareLineFeedsOrNoFinalLineEnd) {
+  EXPECT_EQ(RunScript("VAR x, 2\nSET x, x*3\nCPRINT {\"%d\", x}").output, "6");
+  EXPECT_EQ(RunScript("CPRINT \"a\"\r\nCPRINT \"b\"").output, "ab");
+  EXPECT_EQ(RunScript("").completed, 1);
+  EXPECT_EQ(RunScript("return 0").completed, 1);
+}
+
+struct RecognitionCase {
+  const char* line;
+  const char* message;  // printed error, %s = file name
+};
+
+TEST(CommandTable, UnknownAndUnbuiltCommands) {
+  const RecognitionCase cases[] = {
+      {"MODULO x, 2", "Interpreter: Unknown command 'MODULO' in file %s,line 1"},
+      {"QUIT", "Interpreter: Unknown command 'QUIT' in file %s,line 1"},
+      {"YES", "Interpreter: Unknown command 'YES' in file %s,line 1"},
+      {"ZAP", "Interpreter: Unknown command 'ZAP' in file %s,line 1"},
+      {"ARRAY ZAP", "Interpreter: Unknown command 'ARRAY ZAP' in file %s,line 1"},
+      {"arr zap", "Interpreter: Unknown command 'ARRAY ZAP' in file %s,line 1"},
+      {"VIDEO pxy", "Interpreter: Unknown command 'VIDEO PXY' in file %s,line 1"},
+      {"WIN QGET", "Interpreter: Unknown command 'QGET' in file %s,line 1"},
+      {"DIRX", "Interpreter: Unknown command 'DIRX' in file %s,line 1"},
+      {"HOTX", "Interpreter: Unknown command 'HOTX' in file %s,line 1"},
+      {"ROLX x, 1", "Interpreter: Unknown command 'ROLX' in file %s,line 1"},
+      {"PRINTX", "Interpreter: Unknown command 'PRINTX' in file %s,line 1"},
+      {"DEFX", "Interpreter: Unknown command 'DEFX' in file %s,line 1"},
+      {"A", "Interpreter: Unknown command 'A' in file %s,line 1"},
+      {"PAGE OPEN 1", "Error: Command 'PAGE OPEN' is not available yet in file %s,line 1"},
+      {"PRINTER ?", "Error: Command 'PRINTER ?' is not available yet in file %s,line 1"},
+      {"XX HOTSPOT", "Error: Command 'XX HOT' is not available yet in file %s,line 1"},
+      {"WIN IGET", "Error: Command 'WIN IGET' is not available yet in file %s,line 1"},
+      {"DIR", "Error: Command 'DIR' is not available yet in file %s,line 1"},
+      {"DIRDIALOG", "Error: Command 'DIRDIALOG' is not available yet in file %s,line 1"},
+      {"DEF", "Error: Command 'DEFCURSOR' is not available yet in file %s,line 1"},
+      {"ROLL", "Interpreter: Numeric variable expected in file %s,line 1"},
+      {"SPRITE", "Error: Command 'SPRITE' is not available yet in file %s,line 1"},
+      {"XSPRITE R90", "Error: Command 'XSPRITE R90' is not available yet in file %s,line 1"},
+      {"FRAME LOOP", "Error: Command 'FRAME LOOP' is not available yet in file %s,line 1"},
+      {"FRAME LOAD", "Error: Command 'FRAME LOAD' is not available yet in file %s,line 1"},
+  };
+  for (const RecognitionCase& c : cases) {
+    std::string name = "recognise.par";
+    ScriptResult r = RunScript(std::string(c.line) + "\r\n", name);
+    char expected[256];
+    std::snprintf(expected, sizeof expected, c.message, name.c_str());
+    EXPECT_EQ(r.output, std::string(expected) + "\n") << c.line;
+    EXPECT_EQ(r.completed, 0) << c.line;
+  }
+}
+
+TEST(CommandTable, WordsThatAreAcceptedAndDoNothing) {
+  ScriptResult r = RunScript(
+      "CASE 1\r\nDATA 1,2,3\r\nDEFAULT\r\nEND\r\nENDIF\r\nENX\r\nVIDEO QQQ\r\nXX NOTHING\r\nCPRINT \"done\"\r\n");
+  EXPECT_EQ(r.output, "done");
+  EXPECT_EQ(r.completed, 1);
+}
+
+TEST(StatementLoop, StopEndsTheTask) {
+  ScriptResult r = RunScript("CPRINT \"a\"\r\nSTOP\r\nCPRINT \"b\"\r\n");
+  EXPECT_EQ(r.output, "a");
+  EXPECT_EQ(r.completed, 0);
+}
+
+TEST(StatementLoop, ReturnEndsTheRun) {
+  ScriptResult r = RunScript("CPRINT \"a\"\r\nRETURN 3\r\nCPRINT \"b\"\r\n");
+  EXPECT_EQ(r.output, "a");
+  EXPECT_EQ(r.completed, 1);
+}
+
+// Hostile files load and end in script errors, never in a crash.
+TEST(StatementLoop, BadInputRunsIntoScriptErrors) {
+  static const char kNul[] = "CPRINT \"a\"\r\n\0\0\0SET\0x\r\nCPRINT \"b\"\r\n";
+  std::string nul(kNul, sizeof kNul - 1);
+  EXPECT_EQ(RunScript(nul).output, "ab");
+  std::string longLine = "CPRINT \"" + std::string(100000, 'x') + "\"\r\n";
+  EXPECT_EQ(RunScript(longLine).output, std::string(255, 'x'));
+  // A word of 100000 letters is cut to 19 and recognised as SSET.
+  std::string longWord(100000, 'S');
+  EXPECT_EQ(RunScript(longWord, "bad.par").output, "Interpreter: String variable expected in file bad.par,line 1\n");
+  std::string noLineEnds(5000, ';');
+  EXPECT_EQ(RunScript(noLineEnds).completed, 1);
+}
+
+}  // namespace
+}  // namespace kavrel::testing
