@@ -65,7 +65,13 @@ void Trace(const ParFile& par) {
   DebugPrint("%s(%d): %.*s", base, par.currentLine_, n, l);
 }
 
+thread_local uint64_t statementsRun = 0;
+thread_local uint64_t statementLimit = 0;  // statementsRun value that ends the task; 0: none
+
 }  // namespace
+
+uint64_t StatementsRun() { return statementsRun; }
+void SetStatementLimit(uint64_t count) { statementLimit = count ? statementsRun + count : 0; }
 
 void SetTaskInt(Task* task, const char* name, int32_t value) {
   if (!task || !task->vars) return;
@@ -108,6 +114,7 @@ int32_t StatementLoop(ParFile& par, const char* label, int32_t startLine) {
         par.position_ = p;
         char c = *p;
         if (!(c == '\r' || c == '/' || c == ':' || c == ';')) {
+          if (++statementsRun == statementLimit) KavrelErrorHandler();
           if (task && task->traceLevel > 1) Trace(par);
           par.ReadWord(word);
           par.returning_ = 0;

@@ -14,6 +14,12 @@ int32_t RunPar(ParFile* par, int32_t startLine);
 // until the script returns.  Used by the run routine and for nested runs.
 int32_t StatementLoop(ParFile& par, const char* label, int32_t startLine);
 
+// Statements executed on this thread so far (benchmarks, tests).
+uint64_t StatementsRun();
+// Ends the task (as STOP does) once this many more statements have run on
+// this thread; 0 removes the limit.  Lets fuzzers run arbitrary scripts.
+void SetStatementLimit(uint64_t count);
+
 // Sets PAR$ and CALLER$ for par.
 void SetParNames(ParFile& par);
 

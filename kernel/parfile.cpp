@@ -320,7 +320,7 @@ void ParFile::PrescanBlocks() {
   auto* stack = static_cast<Open*>(Malloc(static_cast<uint32_t>((lineCount_ + 1) * sizeof(Open))));
   if (!stack) return;
   int32_t depth = 0;
-  auto top = [&]() -> int8_t { return depth > 0 ? stack[depth - 1].kind : kNone; };
+  auto top = [&]() -> int8_t { return depth > 0 ? stack[depth - 1].kind : static_cast<int8_t>(kNone); };
   char word[20];
   bool valid = true;
   for (int32_t i = 0; i < lineCount_ && valid; ++i) {

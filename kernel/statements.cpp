@@ -135,11 +135,9 @@ void CmdSet(ParFile& par) {
 void CmdSSet(ParFile& par) {
   char* target = par.StringRef();
   par.ExpectComma();
-  char text[kStringBuffer];
   // The format and its arguments directly: SSET s$, "%d", n
-  char buf[1256];
-  par.FormattedText(buf, sizeof buf);
-  std::snprintf(text, sizeof text, "%s", buf);
+  char text[kStringBuffer];
+  par.FormattedText(text, sizeof text);
   StoreString(target, text);
 }
 

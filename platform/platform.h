@@ -115,6 +115,10 @@ inline constexpr int kIdOk = 1, kIdCancel = 2, kIdAbort = 3, kIdRetry = 4, kIdIg
 int MessageBox(const char* text, const char* caption, unsigned style);
 // Headless: the next box is answered with this (kIdRetry, kIdIgnore, ...).
 void QueueMessageBoxAnswer(int answer);
+// Headless: the answer when the queue is empty (0: the first button), and
+// whether boxes are echoed to standard error.
+void SetDefaultMessageBoxAnswer(int answer);
+void SetMessageBoxEcho(bool echo);
 // A short alert sound; silent without a display.
 void MessageBeep(unsigned type);
 

@@ -10,6 +10,8 @@ namespace kavrel::platform {
 
 namespace {
 std::mutex boxLock;
+int defaultAnswer = 0;
+bool echo = true;
 std::deque<int>& Answers() {
   static std::deque<int> answers;
   return answers;
@@ -28,15 +30,27 @@ int FirstButton(unsigned style) {
 }  // namespace
 
 int MessageBox(const char* text, const char* caption, unsigned style) {
-  std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
-  std::fflush(stderr);
   std::lock_guard<std::mutex> guard(boxLock);
+  if (echo) {
+    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+    std::fflush(stderr);
+  }
   if (!Answers().empty()) {
     int answer = Answers().front();
     Answers().pop_front();
     return answer;
   }
-  return FirstButton(style);
+  return defaultAnswer ? defaultAnswer : FirstButton(style);
+}
+
+void SetDefaultMessageBoxAnswer(int answer) {
+  std::lock_guard<std::mutex> guard(boxLock);
+  defaultAnswer = answer;
+}
+
+void SetMessageBoxEcho(bool on) {
+  std::lock_guard<std::mutex> guard(boxLock);
+  echo = on;
 }
 
 void QueueMessageBoxAnswer(int answer) {
