@@ -86,19 +86,41 @@ KAVREL_API int32_t KAVREL_CALL KavrelInterpreterEx(KavrelParFile *par, int32_t l
 /* Variables (names are exact and upper case; no type checks)             */
 /* ===================================================================== */
 
-/* Address of the variable's value.  A missing name shows
-   "%s: variable not found" and ends the task (does not return). */
+/* These take the task handle without checking its magic word; a null handle
+   gives the failure value named.  The last character of a name gives the
+   type: '$' string, '@' double, anything else 32-bit integer.  The accessors
+   do not check it, but never read or write beyond the value of the variable
+   found (a smaller value reads as if zero-extended and is written cut).
+   Addresses returned belong to the task and stay valid until it is
+   deleted.  Call them on the task's thread.
+
+   A missing name in KavrelFindVar and in every getter and setter beeps,
+   shows "%s: variable not found" and calls the thread's error handler, which
+   ends a running task by raising its end signal (that passes through to the
+   host); they return null / 0 only when that handler returns. */
+
+/* Address of the variable's value (a string's capacity is the byte before
+   it).  Null: null task, or the error handler returned. */
 KAVREL_API void *KAVREL_CALL KavrelFindVar(KavrelTask *task, const char *name);
-/* Address of the value, or null when there is no such variable. */
+/* Address of the value, or null when there is no such variable (nothing is
+   reported). */
 KAVREL_API void *KAVREL_CALL KavrelFindVarNoErr(KavrelTask *task, const char *name);
+/* The integer value; 0 on failure. */
 KAVREL_API int32_t KAVREL_CALL KavrelGetVal(KavrelTask *task, const char *name);
+/* The double value; 0.0 on failure. */
 KAVREL_API double KAVREL_CALL KavrelGetFloat(KavrelTask *task, const char *name);
 /* Copies the string value with its terminator into buffer (capacity + 1
-   bytes); returns buffer. */
+   bytes; the caller owns it); returns buffer, or null on failure or for a
+   null buffer. */
 KAVREL_API char *KAVREL_CALL KavrelGetString(KavrelTask *task, const char *name, char *buffer);
+/* Stores the integer; returns it (0 for a null task). */
 KAVREL_API int32_t KAVREL_CALL KavrelSetVal(KavrelTask *task, const char *name, int32_t value);
+/* Stores the double; returns it (0.0 for a null task). */
 KAVREL_API double KAVREL_CALL KavrelSetFloat(KavrelTask *task, const char *name, double value);
-/* Copies at most the variable's capacity characters; returns the value. */
+/* Copies at most the variable's capacity characters (strncpy: the rest of
+   the capacity is NUL-filled; the value always ends in a NUL since it holds
+   capacity + 1 bytes); null text is taken as "".  Returns the value's
+   address, or null on failure. */
 KAVREL_API char *KAVREL_CALL KavrelSetString(KavrelTask *task, const char *name, const char *text);
 
 /* ===================================================================== */

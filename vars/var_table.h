@@ -30,14 +30,28 @@ class VarTable : public imaging::LowAllocated {
   // Builds the store: copies the system template, then reads the
   // declarations file when one is named (a missing one is reported through
   // filenotfound, which ends the start-up).  task may be null (tests).
+  //
+  // Declarations file: one name per line (letters, digits, '_'; the first
+  // 29 characters count), then '$' and an optional capacity (C literal;
+  // missing, zero or negative: the largest the name allows) for a string,
+  // '@' for a floating-point number, nothing for an integer; the rest of
+  // the line is a comment.  Lines end in CR LF or LF; one that does not
+  // start with a name declares nothing.  A system variable's name is refused
+  // with "%s: redefined system variable"; a name declared a second time in
+  // the file is ignored, so the first declaration stands.
   VarTable(kernel::Task* task, const char* declarationsPath);
+  // The same with the text of a declarations file already in memory
+  // (declarations may be null when size is 0).
+  VarTable(kernel::Task* task, const uint8_t* declarations, size_t size);
   ~VarTable();
   VarTable(const VarTable&) = delete;
   VarTable& operator=(const VarTable&) = delete;
 
   // Upper-cases name in place and creates the variable with value 0, 0.0 or
-  // "".  capacity is used for strings (lowered to 249 - name length).
-  // Returns 1 created, -1 the name exists (nothing changes), 0 no room.
+  // "".  capacity is used for strings (lowered to 249 - name length; a
+  // negative one counts as 0).  Returns 1 created, -1 the name exists
+  // (nothing changes), 0 no room (also for an empty name or one too long
+  // for a record).
   int CreateVar(char* name, int capacity);
 
   // Address of the value.  A missing name beeps, shows
@@ -47,12 +61,23 @@ class VarTable : public imaging::LowAllocated {
   // Address of the value or null.  Exact, byte-wise name comparison.
   void* FindVarNoErr(const char* name) const;
 
+  // The accessors go through FindVar and do not check the type: GetVal of
+  // a string gives its first four bytes.  They never read or write past the
+  // value of the record found (a value smaller than the access is read as
+  // if zero-extended, written cut; a string's final NUL is kept), so a
+  // mismatched type cannot damage the neighbouring record.  A missing name
+  // gives 0 / null once the error handler returns.
   int32_t GetVal(const char* name);
   double GetFloat(const char* name);
   int32_t SetVal(const char* name, int32_t value);
   double SetFloat(const char* name, double value);
-  // strncpy semantics into the value: at most capacity characters.
+  // strncpy semantics into the value: at most capacity characters, the rest
+  // of the capacity NUL-filled; the value area's last byte stays NUL.  A
+  // variable that is not a string takes nothing.
   char* SetString(const char* name, const char* text);
+  // Copies the string value with its NUL into buffer (capacity + 1 bytes)
+  // and returns buffer; null for a missing name or a null buffer.
+  char* GetString(const char* name, char* buffer);
 
   // Number of variables in the index; the index entries themselves (records
   // sorted by name) for diagnostics and tests.
@@ -71,6 +96,15 @@ class VarTable : public imaging::LowAllocated {
   kernel::Task* task_ = nullptr;
   uint32_t indexCapacity_ = 0;
   uint32_t chainSize_ = 0;
+  uint32_t chainUsed_ = 0;          // bytes of records in the chain
+
+  void StartChain();
+  void ReadDeclarations(const uint8_t* text, size_t size);
+  bool AppendToChain(const char* name, size_t length, long capacity);
+  void FinishChain();
+  uint8_t* FindRecord(const char* name) const;
+  uint8_t* FindRecordOrReport(const char* name);
+  void Release();
 };
 
 // Capacity of a string value whose address is given (the byte before it).
