@@ -7,6 +7,7 @@
 // rare on the hot paths of the interpreter.
 #include "imaging/alloc.h"
 
+#include <atomic>
 #include <cassert>
 #include <cstring>
 #include <mutex>
@@ -36,6 +37,7 @@ struct FreeNode {
 };
 
 std::mutex heapLock;
+std::atomic<uint64_t> allocations{0};
 FreeNode* freeLists[kMaxShift + 1] = {};
 char* arenaNext = nullptr;
 char* arenaEnd = nullptr;
@@ -49,6 +51,7 @@ int ClassFor(size_t total) {
 Header* HeaderOf(void* block) { return reinterpret_cast<Header*>(static_cast<char*>(block) - kHeader); }
 
 void* AllocateLocked(size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
   size_t total = size + kHeader;
   if (total > (size_t{1} << kMaxShift)) {
     size_t regionSize = (total + 4095) & ~size_t{4095};
@@ -108,6 +111,8 @@ uint32_t ToScriptAddress(const void* p) {
   assert(a <= 0xFFFFFFFFu && "script-visible object outside the low region");
   return static_cast<uint32_t>(a);
 }
+
+uint64_t AllocationCount() { return allocations.load(std::memory_order_relaxed); }
 
 size_t BlockCapacity(const void* block) {
   const Header* h = reinterpret_cast<const Header*>(static_cast<const char*>(block) - kHeader);

@@ -17,6 +17,9 @@ namespace kavrel::imaging {
 uint32_t ToScriptAddress(const void* p);
 inline void* FromScriptAddress(uint32_t a) { return reinterpret_cast<void*>(static_cast<uintptr_t>(a)); }
 
+// Blocks handed out by Malloc and Realloc so far (benchmarks count them).
+uint64_t AllocationCount();
+
 // Usable size of a block from Malloc (at least the size asked for).
 size_t BlockCapacity(const void* block);
 

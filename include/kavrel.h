@@ -13,6 +13,8 @@
 #ifndef KAVREL_H
 #define KAVREL_H
 
+#include <stdarg.h>
+#include <stddef.h>
 #include <stdint.h>
 #include "kavrel_export.h"
 
@@ -181,6 +183,32 @@ KAVREL_API void *KAVREL_CALL Realloc(void *block, uint32_t size);
 KAVREL_API void KAVREL_CALL Free(void *block);
 /* A Malloc copy of the text. */
 KAVREL_API char *KAVREL_CALL Strdup(const char *text);
+
+/* ===================================================================== */
+/* Services exported by number alone (ordinals 1 to 10 on Windows)        */
+/* ===================================================================== */
+
+/* 1, 2: sprintf and vsprintf into buffer (the caller sizes it). */
+KAVREL_API int KAVREL_CDECL KavrelSprintf(char *buffer, const char *format, ...);
+KAVREL_API int KAVREL_CDECL KavrelVsprintf(char *buffer, const char *format, va_list args);
+/* 3: x to the power y. */
+KAVREL_API double KAVREL_CDECL KavrelPow(double x, double y);
+/* 4: splits "d:\dir\name.ext"; each output may be null, else must hold
+   the part (260 bytes are always enough). */
+KAVREL_API void KAVREL_CDECL KavrelSplitPath(const char *path, char *drive, char *dir, char *name, char *ext);
+/* 5: the reverse of KavrelSplitPath. */
+KAVREL_API void KAVREL_CDECL KavrelMakePath(char *path, const char *drive, const char *dir, const char *name,
+                                            const char *ext);
+/* 6: strtol. */
+KAVREL_API long KAVREL_CDECL KavrelStrtol(const char *text, char **end, int base);
+/* 7: case-insensitive comparison of at most count characters. */
+KAVREL_API int KAVREL_CDECL KavrelStrnicmp(const char *a, const char *b, size_t count);
+/* 8: sscanf. */
+KAVREL_API int KAVREL_CDECL KavrelSscanf(const char *text, const char *format, ...);
+/* 9, 10: the argument count and vector scripts see (ARGC, ARG). The vector
+   is valid until the next call on the same thread. */
+KAVREL_API int KAVREL_CDECL KavrelArgc(void);
+KAVREL_API char **KAVREL_CDECL KavrelArgv(void);
 
 KAVREL_EXTERN_C_END
 

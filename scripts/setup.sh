@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   clang libclang-rt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  lua5.4
+  lua5.4 liblua5.4-dev
 )
 
 missing=()

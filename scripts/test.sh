@@ -20,8 +20,10 @@ for target in build/fuzz/fuzz/fuzz_*; do
   corpus=fuzz/corpus/${name#fuzz_}
   work=$(mktemp -d)
   echo "fuzzing $name for ${seconds}s"
-  "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
-    "$work" ${corpus:+$( [ -d "$corpus" ] && echo "$corpus")} 2>"$work.log" || { tail -n 60 "$work.log"; exit 1; }
+  dirs=("$work")
+  [ -d "$corpus" ] && dirs+=("$corpus")
+  "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "${dirs[@]}" 2>"$work.log" \
+    || { tail -n 60 "$work.log"; exit 1; }
   rm -rf "$work" "$work.log"
 done
 echo "all tests passed"
