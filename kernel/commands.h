@@ -74,7 +74,28 @@ void CmdLogo(ParFile&);
 void CmdNothing(ParFile&);
 
 // ---- control flow (control.cpp) -------------------------------------------
+void CmdIf(ParFile&);
+void CmdElse(ParFile&);
+void CmdWhile(ParFile&);
+void CmdWend(ParFile&);
+void CmdRepeat(ParFile&);
+void CmdUntil(ParFile&);
+void CmdFor(ParFile&);
+void CmdNext(ParFile&);
+void CmdSwitch(ParFile&);
+void CmdEndSwitch(ParFile&);
+void CmdBreak(ParFile&);
+void CmdContinue(ParFile&);
+void CmdJump(ParFile&);
+void CmdSubroutine(ParFile&);
 void CmdReturn(ParFile&);
+void CmdExit(ParFile&);
+void CmdCall(ParFile&);
+void CmdLoad(ParFile&);
+void CmdExec(ParFile&);
+void CmdDo(ParFile&);
+void CmdRead(ParFile&);
+void CmdRestore(ParFile&);
 void CmdStop(ParFile&);
 
 }  // namespace kavrel::kernel

@@ -1,19 +1,549 @@
-// Control flow: returning from subroutines and runs, ending the task.
+// Control flow: conditionals, loops and switches with their block records,
+// BREAK and CONTINUE, jumps and subroutine calls, returning, switching to
+// another PAR file (CALL, LOAD, EXIT), nested runs (EXEC, DO), STOP and the
+// DATA/READ/RESTORE mechanism.
+//
+// Block partners come from the jump table when the pre-scan paired every
+// block; otherwise they are found by scanning forward, skipping nested
+// blocks.  Both the scan and subroutine calls are iterative, so deep nesting
+// in a script never deepens the machine stack; only DO and EXEC run a nested
+// statement loop, and their depth is limited.
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "kernel/commands.h"
 #include "kernel/errors.h"
+#include "kernel/interpreter.h"
 #include "kernel/task.h"
+#include "vars/var_table.h"
 
 namespace kavrel::kernel {
 
+const char* ReadWordFrom(const char* p, char word[20]);
+
+namespace {
+
+// Nested subroutine calls a file may have open at once (each record holds
+// copies of all twenty locals).
+constexpr int32_t kMaxCallDepth = 10000;
+// Nested statement loops started by DO and EXEC (each costs machine stack).
+constexpr int32_t kMaxNestedRuns = 64;
+
+thread_local int32_t nestedRuns = 0;
+
+// ---------------------------------------------------------------------------
+// Block records
+// ---------------------------------------------------------------------------
+
+BlockRecord* NewRecord(int32_t kind) {
+  auto* b = new BlockRecord;
+  if (!b) report_error(kFatal, "Out of memory");
+  std::memset(static_cast<void*>(b), 0, sizeof *b);
+  b->kind = kind;
+  return b;
+}
+
+void Push(ParFile& par, BlockRecord* b) {
+  b->next = par.blockStack_;
+  par.blockStack_ = b;
+}
+
+void PopAndFree(ParFile& par) {
+  BlockRecord* b = par.blockStack_;
+  par.blockStack_ = b->next;
+  delete b;
+}
+
+// Frees every record above b (b stays).
+void FreeAbove(ParFile& par, BlockRecord* b) {
+  while (par.blockStack_ != b) PopAndFree(par);
+}
+
+// The record of the given kind whose closing line is the current line; a
+// call record or the end of the stack raises message.
+BlockRecord* FindRecord(ParFile& par, int32_t kind, const char* message) {
+  for (BlockRecord* b = par.blockStack_; b; b = b->next) {
+    if (b->kind == BlockRecord::kCall) break;
+    if (b->kind == kind && b->endLine == par.currentLine_) return b;
+  }
+  report_error(kInterpreter, "%s", message);
+}
+
+// ---------------------------------------------------------------------------
+// Partner search
+// ---------------------------------------------------------------------------
+
+// Whether the line, after its blanks, begins with letters (upper case)
+// without regard to case.
+bool Begins(const char* line, const char* letters) {
+  if (!line || !letters) return false;
+  while (*line == ' ' || *line == '\t') ++line;
+  for (; *letters; ++letters, ++line) {
+    char c = *line;
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (c != *letters) return false;
+  }
+  return true;
+}
+
+// The closing letters of a block the line opens, or null.
+const char* CloserOf(const char* line) {
+  if (Begins(line, "IF")) return "EN";
+  if (Begins(line, "WHIL")) return "WEN";
+  if (Begins(line, "REPE")) return "UNT";
+  if (Begins(line, "SWIT")) return "ENDS";
+  if (Begins(line, "FOR")) return "NEX";
+  return nullptr;
+}
+
+// The first line from `from` on that begins with stopA or stopB outside
+// nested blocks, or 0 when the file ends first.
+int32_t ScanForward(const ParFile& par, int32_t from, const char* stopA, const char* stopB) {
+  std::vector<const char*> open;
+  for (int32_t l = from; l >= 1 && l <= par.lineCount_; ++l) {
+    const char* line = par.LineText(l);
+    if (open.empty()) {
+      if (Begins(line, stopA) || Begins(line, stopB)) return l;
+    } else if (Begins(line, open.back())) {
+      open.pop_back();
+      continue;
+    }
+    if (const char* closer = CloserOf(line)) open.push_back(closer);
+  }
+  return 0;
+}
+
+enum class Partner { kIfFalse, kElse, kWhile, kRepeat, kFor, kSwitch };
+
+struct PartnerRule {
+  const char* stopA;
+  const char* stopB;
+  const char* error;
+};
+
+const PartnerRule& RuleOf(Partner p) {
+  static const PartnerRule rules[] = {
+      {"EL", "EN", "'IF' without 'END'"},          {"EN", nullptr, "'IF' without 'END'"},
+      {"WEN", nullptr, "'WHILE' without 'WEND'"},  {"UNT", nullptr, "'REPEAT' without 'UNTIL'"},
+      {"NEX", nullptr, "'FOR' without 'NEXT'"},    {"ENDS", nullptr, "'SWITCH' without 'ENDSWITCH'"},
+  };
+  return rules[static_cast<int>(p)];
+}
+
+// Moves to the partner of the statement on the current line: the jump table
+// entry when the block table is valid, else the scan.  A missing partner
+// leaves the current line where it is and raises the block's error.
+void FindPartner(ParFile& par, Partner p) {
+  int32_t line = par.currentLine_;
+  if (par.blockTableValid_ && par.jumpTable_ && line >= 1 && line <= par.lineCount_ &&
+      par.jumpTable_[line - 1] != -1) {
+    par.GoToLine(par.jumpTable_[line - 1]);
+    return;
+  }
+  const PartnerRule& rule = RuleOf(p);
+  int32_t found = ScanForward(par, line + 1, rule.stopA, rule.stopB);
+  if (!found) report_error(kInterpreter, "%s", rule.error);
+  par.GoToLine(found);
+}
+
+// ---------------------------------------------------------------------------
+// Arguments for subroutines and other files
+// ---------------------------------------------------------------------------
+
+// Reads arguments into the locals of target: strings fill @0$ onward and
+// integers @0 onward, each in its own order; reading stops after the tenth
+// of either kind.  Arguments are separated by commas.
+void ReadArgumentsInto(ParFile& par, int32_t* ints, char (*strings)[kLocalStringSize]) {
+  int n = 0, s = 0;
+  for (;;) {
+    if (par.StringNext() == 1) {
+      char text[kStringBuffer];
+      par.StringArgument(text);
+      std::snprintf(strings[s++] + 1, kLocalCapacity + 1, "%s", text);
+    } else {
+      ints[n++] = par.IntArgument();
+    }
+    if (n >= 10 || s >= 10) return;
+    if (!par.AcceptComma()) return;
+  }
+}
+
+void ReadArguments(ParFile& par, ParFile& target) { ReadArgumentsInto(par, target.localInts_, target.localStrings_); }
+
+// Deletes a file made by a command unless it was handed on.
+class OwnedPar {
+ public:
+  explicit OwnedPar(ParFile* p) : p_(p) {}
+  ~OwnedPar() { delete p_; }
+  OwnedPar(const OwnedPar&) = delete;
+  OwnedPar& operator=(const OwnedPar&) = delete;
+  ParFile* get() const { return p_; }
+  ParFile* release() {
+    ParFile* p = p_;
+    p_ = nullptr;
+    return p;
+  }
+
+ private:
+  ParFile* p_;
+};
+
+// Counts a nested statement loop for the length of its run.
+class NestedRun {
+ public:
+  explicit NestedRun(const char* command) {
+    if (nestedRuns >= kMaxNestedRuns) report_error(kInterpreter, "'%s' nested too deeply", command);
+    ++nestedRuns;
+  }
+  ~NestedRun() { --nestedRuns; }
+  NestedRun(const NestedRun&) = delete;
+  NestedRun& operator=(const NestedRun&) = delete;
+};
+
+void UpperCase(char* s) {
+  for (; *s; ++s)
+    if (*s >= 'a' && *s <= 'z') *s = static_cast<char>(*s - 32);
+}
+
+// The target of CALL, LOAD and EXEC: a memory block after '*', else the
+// string file[:label]; the first ':' at or after the third character starts
+// the label, so that drive letters survive.
+struct Target {
+  char name[kStringBuffer];
+  char label[20];
+};
+
+void ReadTarget(ParFile& par, Target& t) {
+  t.label[0] = 0;
+  if (par.AcceptStar()) {
+    par.MemoryHandle();  // raises: no memory block is live yet
+    report_error(kError, "Memory blocks are not available");
+  }
+  par.StringArgument(t.name);
+  size_t n = std::strlen(t.name);
+  for (size_t i = 2; i < n; ++i) {
+    if (t.name[i] == ':') {
+      t.name[i] = 0;
+      ReadWordFrom(t.name + i + 1, t.label);
+      break;
+    }
+  }
+}
+
+// Loads a PAR file for CALL, LOAD or EXEC with the global part appended.  A
+// missing file is a warning (a script error of severity 1 during a run).
+ParFile* LoadTarget(ParFile& par, const Target& t) {
+  ParFile* f = ParFile::LoadFromFile(t.name, par.task_, 0, true);
+  if (!f->HasText() || !f->task_) {
+    delete f;
+    warnfilenotfound(t.name);
+    report_error(kError, "%s: File not found", t.name);
+  }
+  return f;
+}
+
+// CALL and the current-file form of LOAD: the new file becomes the task's
+// current file and the run continues there.
+[[noreturn]] void SwitchFile(ParFile& par, bool replace) {
+  Target t;
+  ReadTarget(par, t);
+  OwnedPar f(LoadTarget(par, t));
+  if (par.AcceptComma()) ReadArguments(par, *f.get());
+  Task* task = par.task_;
+  ParFile* next = f.release();
+  if (replace) {
+    next->caller_ = par.caller_;
+    task->currentPar = next;
+    delete &par;
+  } else {
+    next->caller_ = &par;
+    par.returnLine_ = par.currentLine_;
+    task->currentPar = next;
+  }
+  parcall request{1, {}, 0};
+  std::snprintf(request.label, sizeof request.label, "%s", t.label);
+  throw request;
+}
+
+bool IsProgramName(const char* name) {
+  return std::strstr(name, ".EXE") || std::strstr(name, ".COM") || std::strstr(name, ".PIF") ||
+         std::strstr(name, ".BAT");
+}
+
+void StoreResult(const NumRef& r, int32_t value) {
+  if (r.kind == RefKind::kChar) *static_cast<uint8_t*>(r.address) = static_cast<uint8_t>(value);
+  else std::memcpy(r.address, &value, sizeof value);
+}
+
+void StoreString(char* target, const char* text, size_t length) {
+  size_t cap = vars::StringCapacity(target);
+  if (length > cap) length = cap;
+  std::memmove(target, text, length);
+  target[length] = 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Conditionals
+// ---------------------------------------------------------------------------
+
+void CmdIf(ParFile& par) {
+  if (par.IntArgument() == 0) FindPartner(par, Partner::kIfFalse);
+}
+
+void CmdElse(ParFile& par) { FindPartner(par, Partner::kElse); }
+
+// ---------------------------------------------------------------------------
+// Loops
+// ---------------------------------------------------------------------------
+
+void CmdWhile(ParFile& par) {
+  int32_t line = par.currentLine_;
+  const char* after = par.position_;
+  int32_t condition = par.IntArgument();
+  FindPartner(par, Partner::kWhile);
+  if (!condition) return;  // continue after the WEND
+  BlockRecord* b = NewRecord(BlockRecord::kWhile);
+  b->startLine = line;
+  b->endLine = par.currentLine_;
+  b->position = after;
+  Push(par, b);
+  par.GoToLine(line);
+}
+
+void CmdWend(ParFile& par) {
+  BlockRecord* b = FindRecord(par, BlockRecord::kWhile, "'WEND' without 'WHILE'");
+  FreeAbove(par, b);
+  par.position_ = b->position;
+  if (par.IntArgument()) par.GoToLine(b->startLine);
+  else PopAndFree(par);
+}
+
+void CmdRepeat(ParFile& par) {
+  int32_t line = par.currentLine_;
+  FindPartner(par, Partner::kRepeat);
+  BlockRecord* b = NewRecord(BlockRecord::kRepeat);
+  b->startLine = line;
+  b->endLine = par.currentLine_;
+  Push(par, b);
+  par.GoToLine(line);
+}
+
+void CmdUntil(ParFile& par) {
+  BlockRecord* b = FindRecord(par, BlockRecord::kRepeat, "'UNTIL' without 'REPEAT'");
+  FreeAbove(par, b);
+  if (par.IntArgument()) PopAndFree(par);
+  else par.GoToLine(b->startLine);
+}
+
+void CmdFor(ParFile& par) {
+  int32_t line = par.currentLine_;
+  const char* after = par.position_;
+  int32_t* var = par.IntRef();
+  par.ExpectComma();
+  int32_t start = par.IntArgument();
+  std::memcpy(var, &start, sizeof start);
+  par.ExpectComma();
+  int32_t limit = par.IntArgument();
+  int32_t step = par.AcceptComma() ? par.IntArgument() : 1;
+  FindPartner(par, Partner::kFor);
+  BlockRecord* b = NewRecord(BlockRecord::kFor);
+  b->startLine = line;
+  b->endLine = par.currentLine_;
+  b->limit = limit;
+  b->step = step;
+  b->position = after;
+  Push(par, b);
+  par.GoToLine(line);
+}
+
+void CmdNext(ParFile& par) {
+  BlockRecord* b = FindRecord(par, BlockRecord::kFor, "'NEXT' without 'FOR'");
+  FreeAbove(par, b);
+  par.position_ = b->position;
+  int32_t* var = par.IntRef();
+  int32_t v;
+  std::memcpy(&v, var, sizeof v);
+  v = static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(b->step));
+  std::memcpy(var, &v, sizeof v);
+  bool done = (b->step > 0 && v > b->limit) || (b->step < 0 && v < b->limit) || b->step == 0;
+  if (done) PopAndFree(par);
+  else par.GoToLine(b->startLine);
+}
+
+// ---------------------------------------------------------------------------
+// Switches
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Selects the case of a switch whose value is given, scanning from the line
+// after `from`; nested blocks are passed over.  Leaves currentLine on the
+// line after which execution continues: the matching CASE, the first
+// DEFAULT, or the line before the ENDSWITCH.
+void SelectCase(ParFile& par, int32_t value) {
+  int32_t switchLine = par.currentLine_;
+  bool table = par.blockTableValid_ && par.jumpTable_;
+  int32_t defaultLine = 0;
+  int32_t l = switchLine + 1;
+  char word[20];
+  while (l >= 1 && l <= par.lineCount_) {
+    const char* line = par.LineText(l);
+    auto nextLabel = [&]() {
+      int32_t entry = table ? par.jumpTable_[l - 1] : -1;
+      l = (entry >= l) ? entry + 1 : l + 1;  // the entry is the line before the next label
+    };
+    if (Begins(line, "CASE")) {
+      par.GoToLine(l);
+      par.position_ = ReadWordFrom(par.position_, word);
+      par.currentLine_ = switchLine;  // errors belong to the SWITCH
+      int32_t v = par.IntArgument();
+      if (v == value) {
+        par.GoToLine(l);
+        return;
+      }
+      nextLabel();
+    } else if (Begins(line, "DEFA")) {
+      if (!defaultLine) defaultLine = l;
+      nextLabel();
+    } else if (Begins(line, "ENDS")) {
+      par.GoToLine(defaultLine ? defaultLine : l - 1);
+      return;
+    } else if (const char* closer = CloserOf(line)) {
+      int32_t end = ScanForward(par, l + 1, closer, nullptr);
+      if (!end) break;
+      l = end + 1;
+    } else {
+      ++l;
+    }
+  }
+  par.GoToLine(switchLine);
+  report_error(kInterpreter, "'SWITCH' without 'ENDSWITCH'");
+}
+
+}  // namespace
+
+void CmdSwitch(ParFile& par) {
+  int32_t line = par.currentLine_;
+  int32_t value = par.IntArgument();
+  int32_t endLine;
+  int32_t resume;
+  if (par.blockTableValid_ && par.jumpTable_ && par.jumpTable_[line - 1] != -1) {
+    endLine = par.jumpTable_[line - 1];
+    SelectCase(par, value);
+    resume = par.currentLine_;
+  } else {
+    // Without pairs from the pre-scan the case is selected first and the
+    // ENDSWITCH searched from there.
+    SelectCase(par, value);
+    resume = par.currentLine_;
+    endLine = ScanForward(par, resume + 1, "ENDS", nullptr);
+    if (!endLine) {
+      par.GoToLine(line);
+      report_error(kInterpreter, "'SWITCH' without 'ENDSWITCH'");
+    }
+  }
+  BlockRecord* b = NewRecord(BlockRecord::kSwitch);
+  b->startLine = -1;
+  b->endLine = endLine;
+  Push(par, b);
+  par.GoToLine(resume);
+}
+
+void CmdEndSwitch(ParFile& par) {
+  BlockRecord* b = FindRecord(par, BlockRecord::kSwitch, "'ENDSWITCH' without 'SWITCH'");
+  FreeAbove(par, b);
+  PopAndFree(par);
+}
+
+// ---------------------------------------------------------------------------
+// BREAK and CONTINUE
+// ---------------------------------------------------------------------------
+
+void CmdBreak(ParFile& par) {
+  if (par.MoreArguments() && par.IntArgument() == 0) return;
+  BlockRecord* b = par.blockStack_;
+  if (!b || b->kind == BlockRecord::kCall) report_error(kInterpreter, "misplaced 'BREAK'");
+  par.GoToLine(b->endLine);
+  PopAndFree(par);
+}
+
+void CmdContinue(ParFile& par) {
+  if (par.MoreArguments() && par.IntArgument() == 0) return;
+  BlockRecord* b = par.blockStack_;
+  while (b && b->kind == BlockRecord::kSwitch) b = b->next;
+  if (!b || b->kind == BlockRecord::kCall) report_error(kInterpreter, "misplaced 'CONTINUE'");
+  FreeAbove(par, b);
+  par.GoToLine(b->endLine - 1);
+}
+
+// ---------------------------------------------------------------------------
+// Jumps and subroutines
+// ---------------------------------------------------------------------------
+
+void CmdJump(ParFile& par) {
+  char label[20];
+  par.ReadWord(label);
+  par.LookupLabel(label, true);
+}
+
+void CmdSubroutine(ParFile& par) {
+  int32_t line = par.currentLine_;
+  char label[20];
+  bool computed = par.AcceptOpen();
+  if (computed) {
+    char text[kStringBuffer];
+    par.StringArgument(text);
+    par.ExpectClose();
+    ReadWordFrom(text, label);
+  } else {
+    par.ReadWord(label);
+  }
+  const char* after = par.position_;
+  // A computed label has no jump table entry: the pre-scan saw no word.
+  par.LookupLabel(label, true, !computed);
+  int32_t target = par.currentLine_;
+  par.currentLine_ = line;
+  par.position_ = after;
+
+  // The new locals, read before anything changes.
+  int32_t ints[10] = {};
+  char strings[10][kLocalStringSize] = {};
+  par.SkipBlanks();
+  if (par.MoreArguments() && !(par.position_[0] == '-' && par.position_[1] == '>'))
+    ReadArgumentsInto(par, ints, strings);
+  NumRef result{nullptr, RefKind::kInt};
+  if (par.AcceptArrow()) result = par.IntOrCharRef();
+
+  int32_t depth = 1;
+  for (BlockRecord* b = par.blockStack_; b; b = b->next)
+    if (b->kind == BlockRecord::kCall) {
+      depth = b->limit + 1;
+      break;
+    }
+  if (depth > kMaxCallDepth) report_error(kInterpreter, "Subroutine calls nested too deeply");
+
+  BlockRecord* b = NewRecord(BlockRecord::kCall);
+  b->startLine = line;
+  b->limit = depth;
+  b->result = result.address;
+  b->resultIsChar = result.kind == RefKind::kChar;
+  std::memcpy(b->savedInts, par.localInts_, sizeof b->savedInts);
+  std::memcpy(b->savedStrings, par.localStrings_, sizeof b->savedStrings);
+  Push(par, b);
+  std::memcpy(par.localInts_, ints, sizeof ints);
+  for (int i = 0; i < 10; ++i) {
+    std::memcpy(par.localStrings_[i], strings[i], kLocalStringSize);
+    par.localStrings_[i][0] = static_cast<char>(kLocalCapacity);
+  }
+  par.GoToLine(target);
+}
+
 void CmdReturn(ParFile& par) {
   // Pending loops and switches of the subroutine end with it.
-  while (par.blockStack_ && par.blockStack_->kind != BlockRecord::kCall) {
-    BlockRecord* b = par.blockStack_;
-    par.blockStack_ = b->next;
-    delete b;
-  }
+  while (par.blockStack_ && par.blockStack_->kind != BlockRecord::kCall) PopAndFree(par);
   bool hasValue = par.MoreArguments();
   int32_t value = hasValue ? par.IntArgument() : 0;
   BlockRecord* call = par.blockStack_;
@@ -29,8 +559,171 @@ void CmdReturn(ParFile& par) {
     else std::memcpy(call->result, &value, sizeof value);
   }
   par.GoToLine(call->startLine);
-  par.blockStack_ = call->next;
-  delete call;
+  PopAndFree(par);
+}
+
+// ---------------------------------------------------------------------------
+// Other files
+// ---------------------------------------------------------------------------
+
+void CmdExit(ParFile& par) {
+  Task* task = par.task_;
+  if (task && task->currentPar == &par && par.caller_) {
+    ParFile* caller = par.caller_;
+    task->currentPar = caller;
+    par.caller_ = nullptr;
+    delete &par;
+    throw parcall{caller->returnLine_ + 1, {}, 1};
+  }
+  CmdReturn(par);
+}
+
+void CmdCall(ParFile& par) {
+  if (!par.task_ || par.task_->currentPar != &par)
+    report_error(kInterpreter, "'CALL' may only be used in the current main PAR-file");
+  SwitchFile(par, false);
+}
+
+void CmdExec(ParFile& par) {
+  Target t;
+  ReadTarget(par, t);
+  UpperCase(t.name);
+  if (IsProgramName(t.name)) report_error(kError, "Command 'EXEC' is not available yet");
+  OwnedPar f(LoadTarget(par, t));
+  if (par.AcceptComma()) ReadArguments(par, *f.get());
+  int32_t result;
+  {
+    NestedRun nested("EXEC");
+    result = StatementLoop(*f.get(), t.label, 1);
+  }
+  SetParNames(par);
+  delete f.release();
+  if (par.AcceptArrow()) StoreResult(par.IntOrCharRef(), result);
+}
+
+void CmdLoad(ParFile& par) {
+  Task* task = par.task_;
+  if (task && task->globalPar == &par) report_error(kInterpreter, "Cannot 'LOAD' in GLOBAL.PAR");
+  if (task && task->currentPar == &par) SwitchFile(par, true);
+  SetTaskInt(task, "EVENT", 0);
+  SetTaskInt(task, "BUTTON", 0);
+  CmdExec(par);
+}
+
+// ---------------------------------------------------------------------------
+// DO
+// ---------------------------------------------------------------------------
+
+void CmdDo(ParFile& par) {
+  char text[kStringBuffer + 3];
+  par.StringArgument(text);
+  size_t n = std::strlen(text);
+  char word[20];
+  const char* rest = ReadWordFrom(text, word);
+  Handler direct = nullptr;
+  if (word[0] == 'J') direct = CmdJump;
+  else if (word[0] == '#') direct = CmdSubroutine;
+  else if (!std::strncmp(word, "CAL", 3)) direct = CmdCall;
+  else if (!std::strncmp(word, "LOA", 3)) direct = CmdLoad;
+  else if (!std::strncmp(word, "WA", 2)) report_error(kError, "Command 'WAIT' is not available yet");
+  if (direct) {
+    // The statement runs on this file with the text as its line.
+    text[n] = '\r';
+    text[n + 1] = 0;
+    par.position_ = rest;
+    direct(par);
+    return;
+  }
+  text[n] = '\r';
+  text[n + 1] = '\n';
+  text[n + 2] = 0;
+  char* lines[2] = {text, nullptr};
+  OwnedPar tmp(ParFile::FromLines(lines, par.task_));
+  std::memcpy(tmp.get()->localInts_, par.localInts_, sizeof par.localInts_);
+  {
+    NestedRun nested("DO");
+    StatementLoop(*tmp.get(), "", 1);
+  }
+  SetParNames(par);
+  std::memcpy(par.localInts_, tmp.get()->localInts_, sizeof par.localInts_);
+}
+
+// ---------------------------------------------------------------------------
+// DATA, READ, RESTORE
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Moves readPosition to the next data item.
+void NextDataItem(ParFile& par) {
+  const char* p = par.readPosition_;
+  if (par.readLine_ >= 1 && p) {
+    while (IsBlank(static_cast<unsigned char>(*p))) ++p;
+    if (*p == ',') {
+      par.readPosition_ = p + 1;
+      return;
+    }
+  }
+  if (!(par.readLine_ >= 1 && par.readPosition_ == par.LineText(par.readLine_))) ++par.readLine_;
+  char word[20];
+  for (int32_t l = par.readLine_; l >= 1 && l <= par.lineCount_; ++l) {
+    const char* after = ReadWordFrom(par.LineText(l), word);
+    if (std::strcmp(word, "DATA") != 0) continue;
+    while (*after == ' ' || *after == '\t') ++after;
+    par.readLine_ = l;
+    par.readPosition_ = after;
+    return;
+  }
+  report_error(kInterpreter, "READ reached the end of the file");
+}
+
+}  // namespace
+
+void CmdRead(ParFile& par) {
+  for (;;) {
+    int kind = par.StringNext();
+    if (kind == 2) report_error(kInterpreter, "Memory handles are not allowed");
+    if (kind == 1) {
+      char* target = par.StringRef();
+      NextDataItem(par);
+      const char* saved = par.position_;
+      par.position_ = par.readPosition_;
+      if (par.StringNext() == 1) {
+        char text[kStringBuffer];
+        par.StringArgument(text);
+        par.readPosition_ = par.position_;
+        StoreString(target, text, std::strlen(text));
+      } else {
+        const char* start = par.readPosition_;
+        const char* end = start;
+        while (*end != ',' && !IsLineEnd(static_cast<unsigned char>(*end))) ++end;
+        par.readPosition_ = end;
+        StoreString(target, start, static_cast<size_t>(end - start));
+      }
+      par.position_ = saved;
+    } else {
+      NumRef r = par.NumericRef();
+      NextDataItem(par);
+      const char* saved = par.position_;
+      par.position_ = par.readPosition_;
+      Value v = par.NumericArgument();
+      par.readPosition_ = par.position_;
+      par.position_ = saved;
+      if (r.kind == RefKind::kFloat) {
+        double d = v.AsFloat();
+        std::memcpy(r.address, &d, sizeof d);
+      } else {
+        StoreResult(r, v.AsInt());
+      }
+    }
+    if (!par.AcceptComma()) return;
+  }
+}
+
+void CmdRestore(ParFile& par) {
+  char label[20];
+  par.ReadWord(label);
+  par.LookupRestoreLabel(label);
 }
 
 void CmdStop(ParFile&) { KavrelErrorHandler(); }
