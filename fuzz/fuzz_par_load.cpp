@@ -1,6 +1,7 @@
 // Loading and pre-scanning arbitrary PAR text, then looking labels up.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "kernel/errors.h"
 #include "kernel/parfile.h"

@@ -297,9 +297,7 @@ void ParFile::StringArgument(char* out, bool trailingBlank) {
   const char* p = position_;
   if (*p == '{') {
     position_ = p + 1;
-    char text[1256];
-    FormattedText(text, sizeof text);
-    std::snprintf(out, kStringBuffer, "%s", text);
+    FormattedText(out, kStringBuffer);
     SkipBlanks();
     if (*position_ != '}') report_error(kInterpreter, "} expected");
     ++position_;

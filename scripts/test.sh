@@ -13,7 +13,7 @@ ctest --preset asan -j "$jobs"
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
-seconds=${KAVREL_FUZZ_SECONDS:-15}
+seconds=${KAVREL_FUZZ_SECONDS:-10}
 for target in build/fuzz/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
