@@ -40,8 +40,7 @@ struct RiffFile::Disk {
   int64_t position = 0;  // where the stream stands; -1 when unknown
 };
 
-std::unique_ptr<RiffFile> RiffFile::Open(const std::string& path, unsigned mode, int32_t& error,
-                                         uint32_t bufferSize) {
+std::unique_ptr<RiffFile> RiffFile::Open(const std::string& path, unsigned mode, int32_t& error, uint32_t bufferSize) {
   error = kRiffOk;
   const bool create = (mode & kRiffCreate) != 0;
   const unsigned access = mode & 0x3;
@@ -267,9 +266,12 @@ int32_t RiffFile::Descend(RiffChunk& chunk, const RiffChunk* parent, unsigned fl
       type = GetLe32(header + 8);
     }
     bool match = true;
-    if (flags & kRiffFindChunk) match = id == want;
-    else if (flags & kRiffFindRiff) match = id == kRiffId && type == wantType;
-    else if (flags & kRiffFindList) match = id == kListId && type == wantType;
+    if (flags & kRiffFindChunk)
+      match = id == want;
+    else if (flags & kRiffFindRiff)
+      match = id == kRiffId && type == wantType;
+    else if (flags & kRiffFindList)
+      match = id == kListId && type == wantType;
     if (match) {
       chunk.id = id;
       chunk.size = size;

@@ -26,8 +26,7 @@ using FourCC = uint32_t;
 
 // The four characters of a chunk identifier as they appear in the file.
 constexpr FourCC MakeFourCC(const char (&text)[5]) {
-  return static_cast<FourCC>(static_cast<uint8_t>(text[0])) |
-         static_cast<FourCC>(static_cast<uint8_t>(text[1])) << 8 |
+  return static_cast<FourCC>(static_cast<uint8_t>(text[0])) | static_cast<FourCC>(static_cast<uint8_t>(text[1])) << 8 |
          static_cast<FourCC>(static_cast<uint8_t>(text[2])) << 16 |
          static_cast<FourCC>(static_cast<uint8_t>(text[3])) << 24;
 }
@@ -78,11 +77,11 @@ inline constexpr uint32_t kRiffDefaultBufferSize = 64 * 1024;
 
 // One chunk, as Descend and CreateChunk fill it in.
 struct RiffChunk {
-  FourCC id = 0;          // chunk identifier
-  uint32_t size = 0;      // size of the data part (for RIFF and LIST including the form type)
-  FourCC formType = 0;    // form or list type of RIFF and LIST chunks, else 0
+  FourCC id = 0;            // chunk identifier
+  uint32_t size = 0;        // size of the data part (for RIFF and LIST including the form type)
+  FourCC formType = 0;      // form or list type of RIFF and LIST chunks, else 0
   uint32_t dataOffset = 0;  // file offset of the data part (RIFF, LIST: of the form type)
-  uint32_t flags = 0;     // kRiffDirty for chunks created here
+  uint32_t flags = 0;       // kRiffDirty for chunks created here
 };
 
 // The file's buffer, handed to the caller by GetInfo and Advance.  Between
@@ -91,14 +90,14 @@ struct RiffChunk {
 // bytes [next, endWrite) may be written, after which the caller moves next
 // past them and sets kRiffDirty in flags.
 struct RiffBufferInfo {
-  uint32_t flags = 0;       // kRiffDirty when the buffer holds bytes not yet written out
-  uint8_t* buffer = nullptr;  // first byte of the buffer
-  uint32_t bufferSize = 0;  // its size in bytes
-  uint8_t* next = nullptr;    // the byte at the file position
+  uint32_t flags = 0;           // kRiffDirty when the buffer holds bytes not yet written out
+  uint8_t* buffer = nullptr;    // first byte of the buffer
+  uint32_t bufferSize = 0;      // its size in bytes
+  uint8_t* next = nullptr;      // the byte at the file position
   uint8_t* endRead = nullptr;   // one past the last byte that holds file data
   uint8_t* endWrite = nullptr;  // one past the last byte that may be written (== buffer when read-only)
-  int64_t bufferOffset = 0;   // file offset of buffer[0]
-  int64_t diskOffset = 0;     // file offset just past the bytes the buffer holds
+  int64_t bufferOffset = 0;     // file offset of buffer[0]
+  int64_t diskOffset = 0;       // file offset just past the bytes the buffer holds
 };
 
 class RiffFile {
@@ -188,7 +187,7 @@ class RiffFile {
   bool WriteAt(int64_t offset, const void* data, size_t count);
 
   struct Disk;
-  std::unique_ptr<Disk> disk_;          // null for memory files
+  std::unique_ptr<Disk> disk_;  // null for memory files
   std::unique_ptr<uint8_t[]> ownBuffer_;
   uint8_t* buffer_ = nullptr;
   size_t bufferSize_ = 0;
