@@ -225,8 +225,9 @@ typedef struct KavrelRiffBufferInfo {
 KAVREL_API int32_t KAVREL_CALL WaveOpenFile(const char *name, KavrelRiffFile **file, KavrelWaveFormat **format,
                                             KavrelChunkInfo *riffChunk);
 /* Moves to the data chunk of a file from WaveOpenFile: *dataChunk receives
-   it, with size = bytes of samples.  Failure: 263 or 265 (no data chunk);
-   the file is closed and *file is null (the format stays the caller's). */
+   it, with size = bytes of samples.  Failure: 57600 for a null *file, 263
+   or 265 (no data chunk); the file is closed and *file is null (the format
+   stays the caller's). */
 KAVREL_API int32_t KAVREL_CALL WaveStartDataRead(KavrelRiffFile **file, KavrelChunkInfo *dataChunk,
                                                  KavrelChunkInfo *riffChunk);
 /* Reads at most size bytes of samples, never more than dataChunk->size,
@@ -241,9 +242,9 @@ KAVREL_API int32_t KAVREL_CALL WaveCloseReadFile(KavrelRiffFile **file, KavrelWa
 
 /* Creates (or empties) a RIFF WAVE file for writing and writes the fmt
    chunk: the first 16 bytes of format for PCM, the whole record with its
-   extra bytes otherwise, followed then by a fact chunk for the sample count.
-   *chunk and *riffChunk receive the chunks.  Failure: 57604; nothing stays
-   open and *file is null. */
+   extra bytes otherwise (then also a fact chunk, which WaveCloseWriteFile
+   fills in).  *chunk and *riffChunk receive the chunks.  Failure: 57604;
+   nothing stays open and *file is null. */
 KAVREL_API int32_t KAVREL_CALL WaveCreateFile(const char *name, KavrelRiffFile **file, const KavrelWaveFormat *format,
                                               KavrelChunkInfo *chunk, KavrelChunkInfo *riffChunk);
 /* Starts the data chunk and hands out the file's buffer in *info.
@@ -290,10 +291,14 @@ KAVREL_API int32_t KAVREL_CALL WaveLoadFromMemory(const void *image, uint32_t *s
 KAVREL_API int32_t KAVREL_CALL WaveSaveFile(const char *name, uint32_t size, uint32_t samples,
                                             const KavrelWaveFormat *format, const uint8_t *data);
 /* Writes an AIFF file of size bytes of little-endian PCM samples (8-bit
-   unsigned) with the given sample frames.  The rate is stored as 11025,
-   22050 or 44100 Hz, chosen by samplesPerSec / 22050 (so 8000 is stored as
-   11025 and 48000 as 44100).  Returns 0, or 57604 when the file cannot be
-   created or written. */
+   unsigned) with the given sample frames (stored as given).  The samples
+   follow the SSND header directly, without the offset and block-size words
+   of standard AIFF, so other programs do not read these files; this
+   library does.  The rate is 11025 Hz with samplesPerSec / 22050 or-ed into
+   the low byte of its exponent: 11025 below 22050 Hz (8000 is stored as
+   11025), 22050 below 44100, 44100 below 66150 (48000 is stored as 44100).
+   Returns 0, or 57604 when the file cannot be created or written (a file
+   cut short may be left behind). */
 KAVREL_API int32_t KAVREL_CALL AiffSaveFile(const char *name, uint32_t size, uint32_t frames,
                                             const KavrelWaveFormat *format, const uint8_t *data);
 
