@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,7 +30,12 @@ inline void WriteAll(const fs::path& path, const Bytes& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-inline void Put(Bytes& b, const char* fourcc) { b.insert(b.end(), fourcc, fourcc + 4); }
+inline void Put(Bytes& b, const char (&fourcc)[5]) { b.insert(b.end(), fourcc, fourcc + 4); }
+// A chunk identifier held in a variable: exactly four characters.
+inline void PutId(Bytes& b, const char* id) {
+  ASSERT_EQ(std::strlen(id), 4u) << id;
+  b.insert(b.end(), id, id + 4);
+}
 inline void Put(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
 inline void Le16(Bytes& b, uint32_t v) {
   b.push_back(static_cast<uint8_t>(v));

@@ -43,9 +43,9 @@ struct Chunk {
 // padded to an even size.
 Bytes Container(bool riff, const char* form, const std::vector<Chunk>& chunks, std::optional<uint32_t> size = {}) {
   Bytes body;
-  Put(body, form);
+  PutId(body, form);
   for (const Chunk& c : chunks) {
-    Put(body, c.id);
+    PutId(body, c.id);
     const uint32_t n = c.size.value_or(static_cast<uint32_t>(c.content.size()));
     riff ? Le32(body, n) : Be32(body, n);
     Put(body, c.content);

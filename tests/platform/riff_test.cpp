@@ -38,7 +38,7 @@ Bytes Le32(uint32_t v) {
   return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
           static_cast<uint8_t>(v >> 24)};
 }
-void Append(Bytes& out, const char* text) { out.insert(out.end(), text, text + 4); }
+void Append(Bytes& out, const char (&fourcc)[5]) { out.insert(out.end(), fourcc, fourcc + 4); }
 void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
 
 TEST_F(RiffFileTest, CreatedChunksGetTheirSizesAndPadBytesWhenAscending) {
@@ -151,7 +151,7 @@ TEST(RiffDescend, DamagedHeadersAreNotFound) {
   Bytes cutHeader;
   Append(cutHeader, "aaaa");
   Append(cutHeader, Le32(0));
-  Append(cutHeader, "wa");
+  Append(cutHeader, Bytes{'w', 'a'});
   Bytes cutRiff;
   Append(cutRiff, "RIFF");
   Append(cutRiff, Le32(4));
