@@ -27,8 +27,9 @@ uint32_t DecodeExtendedRate(const uint8_t bytes[10]);
 // Converts count bytes of samples between the little-endian unsigned-8-bit
 // form of wave files and the big-endian signed form of AIFF files; the
 // conversion is its own inverse.  8-bit samples flip their top bit; wider
-// ones (bitsPerSample rounded up to whole bytes) reverse their bytes.  A
-// partial sample at the end is copied as it is.  dst may equal src.
+// ones (bitsPerSample rounded up to whole bytes; 0 counts as 16) reverse
+// their bytes, which for 16 bits is the swap of each pair.  A partial sample
+// at the end is copied as it is.  dst may equal src.
 void ConvertAiffSamples(const uint8_t* src, uint8_t* dst, size_t count, unsigned bitsPerSample);
 
 }  // namespace kavrel::media
