@@ -98,10 +98,12 @@ void FreeLocked(void* block) {
     platform::ReleaseLow(h, h->regionSize);
     return;
   }
-  if (h->sizeClass < kMinShift || h->sizeClass > kMaxShift) return;
+  const uint32_t sizeClass = h->sizeClass;
+  if (sizeClass < kMinShift || sizeClass > kMaxShift) return;
+  // The link overwrites the header, so the class is read before.
   auto* node = reinterpret_cast<FreeNode*>(h);
-  node->next = freeLists[h->sizeClass];
-  freeLists[h->sizeClass] = node;
+  node->next = freeLists[sizeClass];
+  freeLists[sizeClass] = node;
 }
 
 }  // namespace

@@ -209,6 +209,146 @@ KAVREL_API int KAVREL_CDECL KavrelSscanf(const char *text, const char *format, .
    is valid until the next call on the same thread. */
 KAVREL_API int KAVREL_CDECL KavrelArgc(void);
 KAVREL_API char **KAVREL_CDECL KavrelArgv(void);
+/* Wave and AIFF files                                                    */
+/* ===================================================================== */
+
+/* Results of the Wave functions.  The step functions (WaveOpenFile to
+   WaveCloseWriteFile) may also pass on a file-I/O code from 257 to 266:
+   261 cannot read, 262 cannot write, 263 cannot seek, 265 chunk not found. */
+#define KAVREL_WAVE_OK 0
+#define KAVREL_WAVE_CANNOT_OPEN 57600  /* 0xE100: the file or resource cannot be opened */
+#define KAVREL_WAVE_NOT_WAVE 57601     /* 0xE101: not a wave or AIFF file, or its header is damaged */
+#define KAVREL_WAVE_TRUNCATED 57603    /* 0xE103: the file ends inside the sample data */
+#define KAVREL_WAVE_CANNOT_WRITE 57604 /* 0xE104: the file cannot be created or written */
+
+/* A sound's format, 18 bytes without padding, followed in memory by
+   extraSize bytes (none for PCM, tag 1).  Loaders hand it out as one Malloc
+   block; release it with Free. */
+#pragma pack(push, 1)
+typedef struct KavrelWaveFormat {
+  uint16_t formatTag;      /* 1: PCM */
+  uint16_t channels;
+  uint32_t samplesPerSec;
+  uint32_t avgBytesPerSec;
+  uint16_t blockAlign;     /* bytes of one sample frame */
+  uint16_t bitsPerSample;
+  uint16_t extraSize;      /* bytes that follow the record */
+} KavrelWaveFormat;
+#pragma pack(pop)
+
+/* One RIFF chunk: what descending into it or creating it records. */
+typedef struct KavrelChunkInfo {
+  uint32_t id;         /* four characters, the first in the low byte */
+  uint32_t size;       /* bytes of the data part; the data chunk of a file
+                          being read counts down the bytes not yet read */
+  uint32_t formType;   /* RIFF chunks: the form type ("WAVE") */
+  uint32_t dataOffset; /* file offset of the data part */
+  uint32_t flags;
+} KavrelChunkInfo;
+
+/* An open sound file of the step functions. */
+typedef struct KavrelRiffFile KavrelRiffFile;
+
+/* The file's I/O buffer while WaveStartDataWrite to WaveCloseWriteFile write
+   into it directly.  Callers only keep it between those calls. */
+typedef struct KavrelRiffBufferInfo {
+  uint32_t flags;        /* set by the writer when the buffer holds new bytes */
+  uint32_t bufferSize;
+  uint8_t *buffer;
+  uint8_t *next;         /* where the next byte goes */
+  uint8_t *endRead;
+  uint8_t *endWrite;     /* one past the last byte that fits */
+  int64_t bufferOffset;  /* file offset of buffer[0] */
+  int64_t diskOffset;
+} KavrelRiffBufferInfo;
+
+/* Opens a RIFF WAVE file for reading and reads its format.
+   name: the file (application form, resolved on this system), or null to
+   read from the handle already in *file, from its current position.
+   On success *file is the open file, *format a new record (Free it, or
+   WaveCloseReadFile), *riffChunk the RIFF chunk; the file stands after the
+   fmt chunk.  Failure: 57600 the file cannot be opened, 57601 no RIFF WAVE
+   header or no complete fmt chunk (of at least 16 bytes); the file is
+   closed and *file is null. */
+KAVREL_API int32_t KAVREL_CALL WaveOpenFile(const char *name, KavrelRiffFile **file, KavrelWaveFormat **format,
+                                            KavrelChunkInfo *riffChunk);
+/* Moves to the data chunk of a file from WaveOpenFile: *dataChunk receives
+   it, with size = bytes of samples.  Failure: 57600 for a null *file, 263
+   or 265 (no data chunk); the file is closed and *file is null (the format
+   stays the caller's). */
+KAVREL_API int32_t KAVREL_CALL WaveStartDataRead(KavrelRiffFile **file, KavrelChunkInfo *dataChunk,
+                                                 KavrelChunkInfo *riffChunk);
+/* Reads at most size bytes of samples, never more than dataChunk->size,
+   which counts down.  *read receives the bytes read (also on failure).
+   Failure: 57603 the file ended inside the data chunk, 261 a read error; the
+   file stays open. */
+KAVREL_API int32_t KAVREL_CALL WaveReadFile(KavrelRiffFile *file, uint32_t size, uint8_t *buffer,
+                                            KavrelChunkInfo *dataChunk, uint32_t *read);
+/* Frees *format and closes *file; both become null.  Either may be null.
+   Returns 0. */
+KAVREL_API int32_t KAVREL_CALL WaveCloseReadFile(KavrelRiffFile **file, KavrelWaveFormat **format);
+
+/* Creates (or empties) a RIFF WAVE file for writing and writes the fmt
+   chunk: the first 16 bytes of format for PCM, the whole record with its
+   extra bytes otherwise (then also a fact chunk, which WaveCloseWriteFile
+   fills in).  *chunk and *riffChunk receive the chunks.  Failure: 57604;
+   nothing stays open and *file is null. */
+KAVREL_API int32_t KAVREL_CALL WaveCreateFile(const char *name, KavrelRiffFile **file, const KavrelWaveFormat *format,
+                                              KavrelChunkInfo *chunk, KavrelChunkInfo *riffChunk);
+/* Starts the data chunk and hands out the file's buffer in *info.
+   Failure: 262; the file is closed and *file is null. */
+KAVREL_API int32_t KAVREL_CALL WaveStartDataWrite(KavrelRiffFile **file, KavrelChunkInfo *dataChunk,
+                                                  KavrelRiffBufferInfo *info);
+/* Appends size bytes of samples through the buffer in *info.  *written
+   receives the bytes taken (also on failure).  Failure: 57604; the file
+   stays open. */
+KAVREL_API int32_t KAVREL_CALL WaveWriteFile(KavrelRiffFile *file, uint32_t size, const uint8_t *data,
+                                             KavrelChunkInfo *dataChunk, uint32_t *written,
+                                             KavrelRiffBufferInfo *info);
+/* Finishes a file from WaveCreateFile: writes out the buffer, fills in the
+   sizes of the data and RIFF chunks, stores samples in the fact chunk when
+   the file has one, and closes it; *file becomes null.  Returns 0 (also for
+   a null *file), or 57604 when something could not be written (the file is
+   closed all the same). */
+KAVREL_API int32_t KAVREL_CALL WaveCloseWriteFile(KavrelRiffFile **file, KavrelChunkInfo *dataChunk,
+                                                  KavrelChunkInfo *riffChunk, KavrelRiffBufferInfo *info,
+                                                  uint32_t samples);
+
+/* Reads a whole RIFF WAVE or AIFF file (the first four bytes decide).
+   On success *size receives the bytes of samples, *format a new record and
+   *data a new block holding the samples as little-endian PCM (8-bit
+   unsigned); release both with Free.  *frames receives the sample frames
+   for AIFF files and is left unchanged for wave files; size and frames may
+   be null.  *format and *data are null after a failure, which leaves
+   nothing open or allocated: 57600 cannot open, 57601 not a wave or AIFF
+   file, 57603 the file ends inside the samples, or a file-I/O code. */
+KAVREL_API int32_t KAVREL_CALL WaveLoadFile(const char *name, uint32_t *size, uint32_t *frames,
+                                            KavrelWaveFormat **format, uint8_t **data);
+/* WaveLoadFile on the bytes of a resource of a module (name and type as
+   strings).  57600 when there is no such resource. */
+KAVREL_API int32_t KAVREL_CALL WaveLoadResource(void *module, const char *name, const char *type, uint32_t *size,
+                                                uint32_t *frames, KavrelWaveFormat **format, uint8_t **data);
+/* WaveLoadFile on a file image in memory.  No length is passed: the image
+   is taken to be as long as its header says (RIFF or FORM size + 8), and
+   that many bytes must be readable.  null image: 57600. */
+KAVREL_API int32_t KAVREL_CALL WaveLoadFromMemory(const void *image, uint32_t *size, uint32_t *frames,
+                                                  KavrelWaveFormat **format, uint8_t **data);
+/* Writes a RIFF WAVE file: format, then size bytes of samples; samples goes
+   into the fact chunk of non-PCM files.  Returns 0 or the first failure
+   (57604 when the file cannot be created or written). */
+KAVREL_API int32_t KAVREL_CALL WaveSaveFile(const char *name, uint32_t size, uint32_t samples,
+                                            const KavrelWaveFormat *format, const uint8_t *data);
+/* Writes an AIFF file of size bytes of little-endian PCM samples (8-bit
+   unsigned) with the given sample frames (stored as given).  The samples
+   follow the SSND header directly, without the offset and block-size words
+   of standard AIFF, so other programs do not read these files; this
+   library does.  The rate is 11025 Hz with samplesPerSec / 22050 or-ed into
+   the low byte of its exponent: 11025 below 22050 Hz (8000 is stored as
+   11025), 22050 below 44100, 44100 below 66150 (48000 is stored as 44100).
+   Returns 0, or 57604 when the file cannot be created or written (a file
+   cut short may be left behind). */
+KAVREL_API int32_t KAVREL_CALL AiffSaveFile(const char *name, uint32_t size, uint32_t frames,
+                                            const KavrelWaveFormat *format, const uint8_t *data);
 
 KAVREL_EXTERN_C_END
 

@@ -50,6 +50,16 @@ TEST(Allocator, ReallocKeepsContents) {
   Free(s);
 }
 
+TEST(Allocator, FreedBlocksAreReused) {
+  for (uint32_t size : {1u, 100u, 5000u}) {
+    void* a = Malloc(size);
+    Free(a);
+    void* b = Malloc(size);
+    EXPECT_EQ(a, b) << size;
+    Free(b);
+  }
+}
+
 TEST(Allocator, DoubleFreeIsHarmless) {
   void* a = Malloc(32);
   Free(a);
