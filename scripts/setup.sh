@@ -8,6 +8,7 @@ packages=(
   clang libclang-rt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   lua5.4
+  liblhasa-dev
 )
 
 missing=()
