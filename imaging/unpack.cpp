@@ -261,7 +261,7 @@ inline void CopyMatch(uint8_t* out, size_t pos, size_t back, size_t len, size_t 
   uint8_t* dst = out + pos;
   if (back > pos) {
     // Reaches before the start of the data: the window held zeros there.
-    for (size_t k = 0; k < len; ++k) dst[k] = pos + k >= back ? dst[k - back] : 0;
+    for (size_t k = 0; k < len; ++k) dst[k] = pos + k >= back ? out[pos + k - back] : 0;
     return;
   }
   const uint8_t* src = dst - back;

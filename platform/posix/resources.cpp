@@ -74,7 +74,12 @@ bool EntryName(const char* id, bool isType, std::string& out) {
   }
   if (isNumber) {
     const char* standard = isType ? StandardTypeName(number) : nullptr;
-    out = standard ? standard : "#" + std::to_string(number);
+    if (standard) {
+      out = standard;
+    } else {
+      out = "#";
+      out += std::to_string(number);
+    }
     return true;
   }
   out = id;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <thread>
@@ -277,6 +279,17 @@ TEST(Unpack, IncompleteCodesDecodeWhatTheyAssign) {
   UnpackResult r = UnpackStream(s.data(), s.size());
   ASSERT_EQ(r.status, UnpackStatus::kOk);
   EXPECT_EQ(AsText(r), std::string(4, '\0'));
+}
+
+TEST(Unpack, FuzzFindingsStayFixed) {
+  // A truncated stream whose matches reach before the start of the data;
+  // the copy once computed its source with a wrapped offset.
+  std::ifstream in(std::string(KAVREL_TEST_DATA) + "/imaging/data/match-before-start.pk", std::ios::binary);
+  Bytes s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(s.size(), 135u);
+  UnpackResult r = UnpackStream(s.data(), s.size());
+  EXPECT_EQ(r.status, UnpackStatus::kOk);
+  EXPECT_EQ(r.unpackedSize, 3072u);
 }
 
 TEST(Unpack, HugeSizeIsReportedAsMemoryShortage) {

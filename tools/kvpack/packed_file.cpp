@@ -2,6 +2,7 @@
 // read them (imaging/datafile_format.h holds the shared constants).
 #include "tools/kvpack/packed_file.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "imaging/datafile_format.h"
@@ -17,7 +18,7 @@ void PutLE32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
 std::vector<uint8_t> MakePackedFile(std::span<const uint8_t> data, char method, const EncoderOptions& options) {
   using namespace imaging::packed;
   std::vector<uint8_t> coded = EncodeLh5(data, options);
-  std::vector<uint8_t> out(kMinHeaderSize);
+  std::vector<uint8_t> out(kMinHeaderSize + coded.size());
   out[kHeaderLengthOffset] = kMinHeaderLength;
   for (size_t i = 0; i < kTagLength; ++i) out[kTagOffset + i] = static_cast<uint8_t>(kTag[i]);
   out[kMethodOffset] = static_cast<uint8_t>(method);
@@ -26,7 +27,7 @@ std::vector<uint8_t> MakePackedFile(std::span<const uint8_t> data, char method, 
   unsigned check = 0;
   for (size_t i = kTagOffset; i < kMinHeaderSize; ++i) check += out[i];
   out[kCheckOffset] = static_cast<uint8_t>(check);
-  out.insert(out.end(), coded.begin(), coded.end());
+  std::copy(coded.begin(), coded.end(), out.begin() + kMinHeaderSize);
   return out;
 }
 
