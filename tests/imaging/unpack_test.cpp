@@ -281,11 +281,55 @@ TEST(Unpack, IncompleteCodesDecodeWhatTheyAssign) {
   EXPECT_EQ(AsText(r), std::string(4, '\0'));
 }
 
+Bytes ReadTestFile(const std::string& name) {
+  std::ifstream in(std::string(KAVREL_TEST_DATA) + "/imaging/data/" + name, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The picture behind foreign_lh5_picture.pk: 512 x 512 bytes of tiles,
+// bands and xorshift noise.
+Bytes ForeignPicture() {
+  Bytes out;
+  uint32_t x = 2463534242u;
+  for (int y = 0; y < 512; ++y)
+    for (int col = 0; col < 512; ++col) {
+      auto v = static_cast<uint8_t>(((col >> 5) + (y >> 5)) * 9);
+      if ((col >> 6) % 3 == 1 && (y >> 6) % 2 == 0) v = 200;
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      if ((x & 15) == 0) v = static_cast<uint8_t>(v + (x >> 28));
+      out.push_back(v);
+    }
+  return out;
+}
+
+TEST(Unpack, ReadsTheStreamsOfAnotherLh5Encoder) {
+  // Level-0 archives of the LHA archiver jlha ("jlha a0o5q"), whose header
+  // has the packed-stream layout, with the tag "-lh5-" patched to "xxxxx".
+  struct Case {
+    const char* file;
+    Bytes expected;
+  };
+  const Case cases[] = {
+      {"foreign_lh5_text.pk", ReadTestFile("foreign_lh5_text.txt")},
+      {"foreign_lh5_picture.pk", ForeignPicture()},
+  };
+  for (const Case& c : cases) {
+    Bytes s = ReadTestFile(c.file);
+    ASSERT_FALSE(s.empty()) << c.file;
+    ASSERT_FALSE(c.expected.empty()) << c.file;
+    UnpackResult r = UnpackStream(s.data(), s.size());
+    ASSERT_EQ(r.status, UnpackStatus::kOk) << c.file;
+    ASSERT_EQ(r.unpackedSize, c.expected.size()) << c.file;
+    EXPECT_EQ(std::memcmp(r.data.get(), c.expected.data(), c.expected.size()), 0) << c.file;
+  }
+}
+
 TEST(Unpack, FuzzFindingsStayFixed) {
   // A truncated stream whose matches reach before the start of the data;
   // the copy once computed its source with a wrapped offset.
-  std::ifstream in(std::string(KAVREL_TEST_DATA) + "/imaging/data/match-before-start.pk", std::ios::binary);
-  Bytes s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Bytes s = ReadTestFile("match-before-start.pk");
   ASSERT_EQ(s.size(), 135u);
   UnpackResult r = UnpackStream(s.data(), s.size());
   EXPECT_EQ(r.status, UnpackStatus::kOk);
