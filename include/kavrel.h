@@ -349,6 +349,59 @@ KAVREL_API int32_t KAVREL_CALL WaveSaveFile(const char *name, uint32_t size, uin
    cut short may be left behind). */
 KAVREL_API int32_t KAVREL_CALL AiffSaveFile(const char *name, uint32_t size, uint32_t frames,
                                             const KavrelWaveFormat *format, const uint8_t *data);
+/* Data files: loading, unpacking and descrambling                        */
+/* ===================================================================== */
+
+/* Flags of LoadFile and LoadResourceData. */
+#define KAVREL_LOAD_REPORT_ERROR   1  /* a missing or corrupt file is an error  */
+#define KAVREL_LOAD_REPORT_WARNING 2  /* ... a warning (1 | 2: silent, as 0)    */
+#define KAVREL_LOAD_NO_DESCRAMBLE  4
+#define KAVREL_LOAD_NO_UNPACK      16
+
+/* Reads a data file whole.  name: a file name as applications write it
+   (backslashes, any letter case).  Unless KAVREL_LOAD_NO_UNPACK is set, a
+   file of at least 7 bytes with "xxxxx" at offset 2 is unpacked; unless
+   KAVREL_LOAD_NO_DESCRAMBLE is set, the data is then descrambled (decrypt).
+   A missing file is reported as the two low bits of flags say ("%s: File not
+   found"), and so is a packed file whose contents are corrupt ("%s:
+   corrupted file").  length, when not null, receives the data length (0 on
+   failure).  Returns a new buffer holding the data, a carriage return (13)
+   and a zero byte, or null; release it with Free. */
+KAVREL_API void *KAVREL_CALL LoadFile(const char *name, int32_t flags, uint32_t *length);
+
+/* As LoadFile, on resource `name` of `type` in module (null: this library).
+   name and type: texts, or numbers as pointer values below 0x10000 ("#123"
+   is the number 123).  Only flags 4 and 16 count; nothing is reported.  A
+   packed resource that does not unpack is returned as a plain copy.  Returns
+   a new buffer (data, carriage return, zero byte; release it with Free), or
+   null when the resource is missing.  On POSIX the resources of a module are
+   the files TYPE/NAME in the folder named after the module's file up to its
+   first '.' plus ".res" (LOGO.DLL -> LOGO.res/RCDATA/#100). */
+KAVREL_API void *KAVREL_CALL LoadResourceData(void *module, const char *name, const char *type, int32_t flags,
+                                              uint32_t *length);
+
+/* The bytes of a resource in place, not copied (do not free or change
+   them); valid for the life of the module.  Null when missing. */
+KAVREL_API const void *KAVREL_CALL GetResourcePointer(void *module, const char *name, const char *type);
+
+/* Unpacks a packed stream: a header (H = byte 0, at least 13; the tag
+   "xxx" + method + "x" at offset 2 with method '4', '5' or 'x'; the coded
+   size and the unpacked size N at offsets 7 and 11, little-endian) followed
+   by lh5-coded data at offset 2 + H.  Coded data that ends early reads as
+   zero bits.  unpackedSize, when not null, receives N (0 on failure).
+   Returns a new buffer of N + 1 bytes, the last one 0 (release it with
+   Free), or null when the stream is not a packed stream, when its coded
+   data is corrupt, or when memory is short (outofmemory is called then).
+   Thread-safe: callers are serialised on the unpacker's lock. */
+KAVREL_API void *KAVREL_CALL Unpack(const void *stream, uint32_t size, uint32_t *unpackedSize);
+
+/* Descrambles a scrambled block in place: a buffer that starts with the
+   signature 0x9DE29BEE (little-endian), a masked key length K (1 to 128),
+   the key and the data.  The plain data replaces the buffer's contents from
+   offset 0, and its length (size - 5 - K) is returned.  Any other buffer
+   (shorter than 4 bytes, another signature, a key length of 0 or above 128,
+   or too short for its key) is left alone and size is returned. */
+KAVREL_API uint32_t KAVREL_CALL decrypt(void *buffer, uint32_t size);
 
 KAVREL_EXTERN_C_END
 

@@ -122,4 +122,42 @@ void SetMessageBoxEcho(bool echo);
 // A short alert sound; silent without a display.
 void MessageBeep(unsigned type);
 
+// ---------------------------------------------------------------------------
+// Modules and their resources
+// ---------------------------------------------------------------------------
+
+// A module handle stands for a program file whose resources can be read.
+// Handles are opaque; null stands for this library (LibraryPath()).
+//
+// Resource names and types are either texts or numbers: a pointer value
+// below 0x10000 is a number (as MAKEINTRESOURCE makes them), and a text
+// "#123" is the number 123.  Texts match without regard to case.
+inline bool IsResourceNumber(const char* id) { return reinterpret_cast<uintptr_t>(id) < 0x10000; }
+
+// Registers a program file for its resources only (no code is loaded), as
+// loading a library as a data file does; the file itself need not exist.
+// The same resolved path always gives the same handle.  Handles stay valid
+// for the life of the process.  Null for a null or empty path.
+void* OpenResourceModule(const char* path);
+// The path of the file a handle stands for; empty for an unknown handle.
+std::string ModulePath(void* module);
+
+// A resource's bytes, in place: valid for the life of the module.
+struct ResourceBytes {
+  const uint8_t* data;
+  size_t size;
+};
+// Finds resource `name` of `type` in module.  False when it is missing or
+// cannot be read.
+//
+// POSIX form: the resources of a module live in a folder beside its file,
+// named after the file up to its first '.' plus ".res" (/opt/app/LOGO.DLL
+// -> /opt/app/LOGO.res/; libkvrlkern.so.0 -> libkvrlkern.res/), one file
+// per resource at TYPE/NAME.  Numbers are written "#123"; the numbered
+// standard types have their resource-script names (1 CURSOR, 2 BITMAP,
+// 3 ICON, 4 MENU, 5 DIALOG, 6 STRING, 7 FONTDIR, 8 FONT, 9 ACCELERATOR,
+// 10 RCDATA, 11 MESSAGETABLE, 12 GROUP_CURSOR, 14 GROUP_ICON, 16 VERSION,
+// 23 HTML, 24 MANIFEST).  A resource is read on first use and kept.
+bool FindResourceBytes(void* module, const char* name, const char* type, ResourceBytes& out);
+
 }  // namespace kavrel::platform

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   lua5.4 liblua5.4-dev
   sox
+  liblhasa-dev
 )
 
 missing=()

@@ -1,0 +1,43 @@
+// Fuzzes LoadFile: the first byte is the flags, the rest the file.  Whatever
+// the file holds, the result is null or data ending in a carriage return and
+// a zero byte.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "imaging/datafile.h"
+#include "imaging/datafile_format.h"
+#include "imaging/unpack.h"
+#include "kavrel.h"
+
+namespace {
+int32_t KAVREL_CALL Quiet(const char*, int32_t) { return 5; }
+void KAVREL_CALL KeepGoing() {}
+constexpr uint32_t kMaxResult = 1u << 20;
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace kavrel::imaging;
+  static const bool hooked = (SetMessageHandler(Quiet), SetErrorHandler(KeepGoing), true);
+  (void)hooked;
+  static const std::string path = "/tmp/kavrel-fuzz-loadfile-" + std::to_string(getpid()) + ".dat";
+  if (size == 0) return 0;
+  int32_t flags = data[0];
+  const uint8_t* file = data + 1;
+  size_t length = size - 1;
+  auto header = ReadPackedHeader(file, length);
+  if (header && header->unpackedSize > kMaxResult) return 0;
+
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return 0;
+  std::fwrite(file, 1, length, f);
+  std::fclose(f);
+  DataFile r = LoadDataFile(path.c_str(), flags);
+  std::remove(path.c_str());
+  if (r && (r.data[r.length] != 13 || r.data[r.length + 1] != 0)) __builtin_trap();
+  if (!r && r.error == LoadError::kNone) __builtin_trap();
+  return 0;
+}

@@ -1,0 +1,25 @@
+// Fuzzes the unpacker with arbitrary streams: it must never crash, hang or
+// touch memory outside the stream, its tables and its result.
+#include <cstddef>
+#include <cstdint>
+
+#include "imaging/unpack.h"
+#include "kavrel.h"
+
+namespace {
+int32_t KAVREL_CALL Quiet(const char*, int32_t) { return 5; }
+void KAVREL_CALL KeepGoing() {}
+// Larger results only exercise memory, not the decoder.
+constexpr uint32_t kMaxResult = 1u << 20;
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool hooked = (SetMessageHandler(Quiet), SetErrorHandler(KeepGoing), true);
+  (void)hooked;
+  auto header = kavrel::imaging::ReadPackedHeader(data, size);
+  if (header && header->unpackedSize > kMaxResult) return 0;
+  auto r = kavrel::imaging::UnpackStream(data, size);
+  if (r.status == kavrel::imaging::UnpackStatus::kOk && r.data[r.unpackedSize] != 0) __builtin_trap();
+  if (r.status != kavrel::imaging::UnpackStatus::kOk && r.data) __builtin_trap();
+  return 0;
+}

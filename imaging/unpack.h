@@ -1,0 +1,56 @@
+// The unpacker: decodes a packed stream (header plus lh5-coded data) into a
+// new Malloc buffer.  The C export Unpack is declared in kavrel.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "kavrel.h"
+
+namespace kavrel::imaging {
+
+// Owner of a block from Malloc: released with Free.
+struct FreeDeleter {
+  void operator()(void* block) const noexcept { Free(block); }
+};
+using MallocBuffer = std::unique_ptr<uint8_t[], FreeDeleter>;
+
+// The fields of a packed stream's header.
+struct PackedHeader {
+  uint8_t headerLength;  // H
+  char method;           // '4', '5' or 'x'
+  uint32_t packedSize;   // P: coded bytes the decoder may consume
+  uint32_t unpackedSize; // N
+  size_t dataOffset;     // 2 + H
+};
+
+// Reads the header; nothing when the stream is not a packed stream (shorter
+// than its header, header length below 13, wrong tag).  strictTag accepts
+// only the tag "xxxxx", as LoadFile does; otherwise the method character may
+// also be '4' or '5'.
+std::optional<PackedHeader> ReadPackedHeader(const uint8_t* stream, size_t size, bool strictTag = false);
+
+enum class UnpackStatus {
+  kOk,
+  kNotPacked,  // no packed stream (see ReadPackedHeader)
+  kCorrupt,    // the coded data is malformed (see unpack.cpp); nothing is returned
+  kNoMemory,   // Malloc failed; outofmemory has been called
+};
+
+struct UnpackResult {
+  MallocBuffer data;  // unpackedSize + slack bytes, the slack zero-filled
+  uint32_t unpackedSize = 0;
+  UnpackStatus status = UnpackStatus::kNotPacked;
+};
+
+// Decodes a packed stream.  The result holds N data bytes followed by slack
+// zero bytes (Unpack uses 1; the loaders 2, for their carriage return and
+// terminator).  Coded data that ends early (before P bytes, or at the end of
+// the stream) is read as zero bits.  Safe on any input: nothing is read
+// outside the stream, nothing written outside the result and the tables.
+// All callers are serialised on one process-wide lock while decoding.
+UnpackResult UnpackStream(const uint8_t* stream, size_t size, uint32_t slack = 1);
+
+}  // namespace kavrel::imaging

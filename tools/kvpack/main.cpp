@@ -1,0 +1,261 @@
+// kvpack: packs and scrambles data files for Kavrel applications, and undoes
+// both.  Packing uses our lh5 encoder; unpacking and descrambling use the
+// runtime's own code, so what kvpack accepts the runtime reads.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "imaging/datafile_format.h"
+#include "imaging/descramble.h"
+#include "imaging/unpack.h"
+#include "kavrel.h"
+#include "tools/kvpack/packed_file.h"
+
+namespace {
+
+using namespace kavrel;
+using Bytes = std::vector<uint8_t>;
+
+constexpr int kExitBadInput = 1;
+constexpr int kExitUsage = 2;
+
+const char kUsage[] =
+    "usage: kvpack pack [--method x|5|4] [--scramble] [--key TEXT] IN OUT\n"
+    "       kvpack unpack IN OUT\n"
+    "       kvpack scramble [--key TEXT] IN OUT\n"
+    "       kvpack unscramble IN OUT\n"
+    "       kvpack info FILE...\n"
+    "\n"
+    "pack        packs IN (lh5 coding in the packed-file header); with --scramble\n"
+    "            the data is scrambled first, as the runtime descrambles after\n"
+    "            unpacking.  The method character is 'x' unless given; the\n"
+    "            runtime's LoadFile unpacks only 'x', the picture loaders all three.\n"
+    "unpack      writes the unpacked contents of a packed file\n"
+    "scramble    scrambles IN under the key (1 to 128 bytes of TEXT; without\n"
+    "            --key, 16 bytes derived from the contents)\n"
+    "unscramble  writes the plain data of a scrambled file\n"
+    "info        tells what each file is\n"
+    "\n"
+    "OUT is written whole or not at all, and is never one of the inputs.\n";
+
+struct Failure {
+  std::string message;
+  int status = kExitBadInput;
+};
+
+[[noreturn]] void Fail(std::string message, int status = kExitBadInput) { throw Failure{std::move(message), status}; }
+
+Bytes ReadInput(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) Fail("cannot read '" + path + "': it is a directory");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Fail("cannot read '" + path + "': " + std::strerror(errno));
+  Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) Fail("cannot read '" + path + "': read error");
+  return data;
+}
+
+// Writes through a temporary file beside OUT and renames it into place.
+void WriteOutput(const std::string& in, const std::string& out, const Bytes& data) {
+  std::error_code ec;
+  if (std::filesystem::exists(out, ec) && std::filesystem::equivalent(in, out, ec))
+    Fail("refusing to overwrite the input '" + in + "'", kExitUsage);
+  std::string temp = out + ".kvpack-tmp";
+  {
+    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+    if (!f) Fail("cannot create '" + temp + "': " + std::strerror(errno));
+    f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    f.close();
+    if (!f) {
+      std::filesystem::remove(temp, ec);
+      Fail("cannot write '" + temp + "'");
+    }
+  }
+  std::filesystem::rename(temp, out, ec);
+  if (ec) {
+    std::filesystem::remove(temp, ec);
+    Fail("cannot write '" + out + "': " + ec.message());
+  }
+}
+
+std::string Percent(size_t part, size_t whole) {
+  if (whole == 0) return "-";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f %%", 100.0 * static_cast<double>(part) / static_cast<double>(whole));
+  return buf;
+}
+
+// Parsed command line of one command: options, then the file operands.
+struct Arguments {
+  char method = 'x';
+  bool scramble = false;
+  std::optional<Bytes> key;
+  std::vector<std::string> files;
+};
+
+Arguments ParseArguments(int argc, char** argv, int first, bool allowKey, bool allowPackOptions) {
+  Arguments a;
+  for (int i = first; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) Fail(arg + " needs a value", kExitUsage);
+      return argv[++i];
+    };
+    if (arg == "--") {
+      for (++i; i < argc; ++i) a.files.push_back(argv[i]);
+    } else if (allowKey && arg == "--key") {
+      std::string k = value();
+      if (k.empty() || k.size() > imaging::scramble::kMaxKeyLength)
+        Fail("the key must be 1 to 128 bytes long", kExitUsage);
+      a.key = Bytes(k.begin(), k.end());
+    } else if (allowPackOptions && arg == "--scramble") {
+      a.scramble = true;
+    } else if (allowPackOptions && arg == "--method") {
+      std::string m = value();
+      if (m.size() != 1 || !std::strchr(imaging::packed::kMethodCharacters, m[0]))
+        Fail("the method is one of x, 5 and 4", kExitUsage);
+      a.method = m[0];
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      Fail("unknown option " + arg, kExitUsage);
+    } else {
+      a.files.push_back(arg);
+    }
+  }
+  return a;
+}
+
+void NeedFiles(const Arguments& a, size_t count) {
+  if (a.files.size() != count) Fail(count == 2 ? "expected IN and OUT" : "expected a file", kExitUsage);
+}
+
+Bytes Scramble(const Bytes& data, const std::optional<Bytes>& key) {
+  return kvpack::MakeScrambledFile(data, key ? *key : kvpack::DefaultKey(data));
+}
+
+// Unpacks or fails with a message naming the file.
+Bytes UnpackOrFail(const std::string& name, const Bytes& packed) {
+  imaging::UnpackResult r = imaging::UnpackStream(packed.data(), packed.size());
+  switch (r.status) {
+    case imaging::UnpackStatus::kOk: return Bytes(r.data.get(), r.data.get() + r.unpackedSize);
+    case imaging::UnpackStatus::kNotPacked: Fail("'" + name + "' is not a packed file");
+    case imaging::UnpackStatus::kCorrupt: Fail("'" + name + "': the packed data is corrupt");
+    case imaging::UnpackStatus::kNoMemory: Fail("'" + name + "': out of memory");
+  }
+  Fail("unreachable");
+}
+
+std::string DescribeScrambled(const Bytes& data) {
+  size_t k = 0;
+  switch (imaging::CheckScrambled(data.data(), data.size(), &k)) {
+    case imaging::ScrambleKind::kPlain: return "";
+    case imaging::ScrambleKind::kScrambled:
+      return "scrambled, " + std::to_string(k) + "-byte key, " +
+             std::to_string(data.size() - imaging::scramble::kHeaderSize - k) + " data bytes";
+    case imaging::ScrambleKind::kMalformed: return "malformed scrambled block (bad key length)";
+  }
+  return "";
+}
+
+int Info(const std::vector<std::string>& files) {
+  int status = 0;
+  for (const std::string& name : files) {
+    try {
+      Bytes data = ReadInput(name);
+      std::string line = name + ": ";
+      if (auto h = imaging::ReadPackedHeader(data.data(), data.size())) {
+        size_t present = data.size() - h->dataOffset;
+        line += std::string("packed, method '") + h->method + "', " + std::to_string(h->packedSize) +
+                " coded bytes, unpacks to " + std::to_string(h->unpackedSize) + " bytes (" +
+                Percent(h->packedSize, h->unpackedSize) + ")";
+        if (present < h->packedSize) line += ", truncated: only " + std::to_string(present) + " coded bytes present";
+        if (h->method != 'x') line += ", left packed by LoadFile";
+        Bytes contents = UnpackOrFail(name, data);
+        std::string inner = DescribeScrambled(contents);
+        if (!inner.empty()) line += "; contents " + inner;
+      } else if (std::string s = DescribeScrambled(data); !s.empty()) {
+        line += s;
+      } else {
+        line += "plain, " + std::to_string(data.size()) + " bytes";
+      }
+      std::printf("%s\n", line.c_str());
+    } catch (const Failure& f) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "kvpack: %s\n", f.message.c_str());
+      status = kExitBadInput;
+    }
+  }
+  return status;
+}
+
+int Run(int argc, char** argv) {
+  if (argc < 2) Fail(std::string("no command\n") + kUsage, kExitUsage);
+  std::string command = argv[1];
+  if (command == "-h" || command == "--help" || command == "help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (command == "pack") {
+    Arguments a = ParseArguments(argc, argv, 2, true, true);
+    NeedFiles(a, 2);
+    if (a.key && !a.scramble) Fail("--key goes with --scramble", kExitUsage);
+    Bytes data = ReadInput(a.files[0]);
+    if (a.scramble) data = Scramble(data, a.key);
+    WriteOutput(a.files[0], a.files[1], kvpack::MakePackedFile(data, a.method));
+  } else if (command == "unpack") {
+    Arguments a = ParseArguments(argc, argv, 2, false, false);
+    NeedFiles(a, 2);
+    WriteOutput(a.files[0], a.files[1], UnpackOrFail(a.files[0], ReadInput(a.files[0])));
+  } else if (command == "scramble") {
+    Arguments a = ParseArguments(argc, argv, 2, true, false);
+    NeedFiles(a, 2);
+    WriteOutput(a.files[0], a.files[1], Scramble(ReadInput(a.files[0]), a.key));
+  } else if (command == "unscramble") {
+    Arguments a = ParseArguments(argc, argv, 2, false, false);
+    NeedFiles(a, 2);
+    Bytes data = ReadInput(a.files[0]);
+    switch (imaging::CheckScrambled(data.data(), data.size())) {
+      case imaging::ScrambleKind::kPlain:
+        if (imaging::ReadPackedHeader(data.data(), data.size()))
+          Fail("'" + a.files[0] + "' is packed; unpack it first");
+        Fail("'" + a.files[0] + "' is not a scrambled file");
+      case imaging::ScrambleKind::kMalformed:
+        Fail("'" + a.files[0] + "': malformed scrambled block (bad key length)");
+      case imaging::ScrambleKind::kScrambled: break;
+    }
+    data.resize(imaging::Descramble(data.data(), data.size()));
+    WriteOutput(a.files[0], a.files[1], data);
+  } else if (command == "info") {
+    Arguments a = ParseArguments(argc, argv, 2, false, false);
+    if (a.files.empty()) Fail("expected a file", kExitUsage);
+    return Info(a.files);
+  } else {
+    Fail("unknown command '" + command + "'\n" + kUsage, kExitUsage);
+  }
+  return 0;
+}
+
+// The runtime reports memory exhaustion through its hooks; here it becomes
+// an ordinary failure (the allocation then returns null).
+int32_t KAVREL_CALL PrintMessage(const char* text, int32_t) {
+  std::fprintf(stderr, "kvpack: %s\n", text);
+  return 5;
+}
+void KAVREL_CALL KeepGoing() {}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SetMessageHandler(PrintMessage);
+  SetErrorHandler(KeepGoing);
+  try {
+    return Run(argc, argv);
+  } catch (const Failure& f) {
+    std::fprintf(stderr, "kvpack: %s\n", f.message.c_str());
+    return f.status;
+  }
+}
