@@ -9,6 +9,8 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "imaging/datafile.h"
+#include "imaging/descramble.h"
 #include "kernel/errors.h"
 #include "kernel/task.h"
 
@@ -59,36 +61,13 @@ void LabelOfLine(const char* line, char word[20]) {
 const char* ReadWordFrom(const char* p, char word[20]) { return ReadWordAt(p, word); }
 
 namespace {
-// Reads a whole file into a Malloc buffer with room for a CR and a NUL after
-// the data.  flags 1: a missing file is reported as an error, 2: as a
-// warning.
-// FIXME: goes through the data-file loader once it exists, so that packed
-// and scrambled scripts load.
+// Reads a whole file through the data-file loader: unpacked when packed and
+// descrambled when scrambled, with a CR and a NUL after the data.  flags 1:
+// a missing file is reported as an error, 2: as a warning.
 char* ReadTextFile(const char* path, int32_t flags, uint32_t* length) {
-  std::string native = platform::ResolvePath(path);
-  FILE* f = std::fopen(native.c_str(), "rb");
-  if (!f) {
-    if ((flags & 3) == 1) filenotfound(path);
-    else if ((flags & 3) == 2) warnfilenotfound(path);
-    return nullptr;
-  }
-  std::fseek(f, 0, SEEK_END);
-  long size = std::ftell(f);
-  std::fseek(f, 0, SEEK_SET);
-  if (size < 0 || size > 0x7FFFFF00L) {
-    std::fclose(f);
-    return nullptr;
-  }
-  auto* buf = static_cast<char*>(Malloc(static_cast<uint32_t>(size) + 2));
-  if (!buf) {
-    std::fclose(f);
-    return nullptr;
-  }
-  size_t got = std::fread(buf, 1, static_cast<size_t>(size), f);
-  std::fclose(f);
-  buf[got] = '\r';
-  *length = static_cast<uint32_t>(got);
-  return buf;
+  imaging::DataFile file = imaging::LoadDataFile(path, flags & imaging::kLoadReportMask);
+  *length = file.length;
+  return reinterpret_cast<char*>(file.data.release());
 }
 }  // namespace
 
@@ -168,9 +147,13 @@ ParFile* ParFile::LoadFromFile(const char* path, Task* task, int32_t flags, bool
   // The loader descrambles already (bit 2 clear); packed files are unpacked.
   char* text = ReadTextFile(path, flags & 3, &length);
   if (!text) return par;  // task_ and text_ stay null: the caller discards it
+  // A file scrambled twice is still scrambled after the loader's pass: it
+  // gets a second one.  Otherwise the task's load hook sees the text.
   uint32_t sig = 0;
   if (length >= 4) std::memcpy(&sig, text, 4);
-  if (sig != kScrambleSignature && task)
+  if (sig == kScrambleSignature)
+    length = decrypt(text, length);
+  else if (task)
     length = static_cast<uint32_t>(ParLoadHook(text, static_cast<int32_t>(length), task, par->name_));
   text[length] = '\r';
   text[length + 1] = 0;

@@ -3,6 +3,8 @@
 // reserved low area, and one index over both, sorted by name for bisection.
 #include "vars/var_table.h"
 
+#include "imaging/datafile.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -142,35 +144,14 @@ struct FreeDeleter {
 };
 using LoadedText = std::unique_ptr<uint8_t, FreeDeleter>;
 
-// Reads the declarations file whole into a Malloc block (the caller frees
-// it), with a CR after the data that *length does not count.  A missing file
-// is reported through filenotfound; the result is null then.
-//
-// FIXME: the data-file loader (unpacking, descrambling) takes this over as
-// LoadFile(name, 1, length) once it exists; until then the file is read as it
-// stands.
+// Reads the declarations file whole through the data-file loader (so packed
+// and scrambled files work), with a CR after the data that *length does not
+// count.  A missing file is reported through filenotfound; the result is
+// null then.
 uint8_t* LoadDeclarationsFile(const char* name, uint32_t* length) {
-  *length = 0;
-  std::string path = platform::ResolvePath(name);
-  std::FILE* file = platform::FileReadable(path) ? std::fopen(path.c_str(), "rb") : nullptr;
-  if (!file) {
-    filenotfound(name);
-    return nullptr;
-  }
-  std::vector<uint8_t> data;
-  uint8_t chunk[16384];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-    data.insert(data.end(), chunk, chunk + got);
-    if (data.size() > 0x7FFFFFF0u) break;  // no declarations file is this big
-  }
-  std::fclose(file);
-  auto* text = static_cast<uint8_t*>(Malloc(static_cast<uint32_t>(data.size() + 2)));
-  if (!text) return nullptr;
-  if (!data.empty()) std::memcpy(text, data.data(), data.size());
-  text[data.size()] = '\r';
-  *length = static_cast<uint32_t>(data.size());
-  return text;
+  imaging::DataFile file = imaging::LoadDataFile(name, imaging::kLoadReportError);
+  *length = file.length;
+  return file.data.release();
 }
 
 }  // namespace
