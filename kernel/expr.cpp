@@ -82,9 +82,44 @@ const FunctionEntry* FindFunction(const char* name) {
   return nullptr;
 }
 
+// Counts the nesting of one evaluation (parentheses, unary operators,
+// indices, indirections), so that a hostile text cannot exhaust the stack.
+class Deeper {
+ public:
+  explicit Deeper(int* depth) : depth_(depth) {
+    if (++*depth_ > kMaxDepth) {
+      --*depth_;
+      Fail("Expression too complex");
+    }
+  }
+  ~Deeper() { --*depth_; }
+  Deeper(const Deeper&) = delete;
+  Deeper& operator=(const Deeper&) = delete;
+
+ private:
+  static constexpr int kMaxDepth = 200;
+  int* depth_;
+};
+
+// AND, OR, NOT, MOD, SHL, SHR as operators; 0 for any other word.
+int OperatorWord(const char* w, int n) {
+  if (n == 2) return (w[0] == 'O' && w[1] == 'R') ? kOrOr : 0;
+  if (n != 3) return 0;
+  switch (w[0]) {
+    case 'A': return (w[1] == 'N' && w[2] == 'D') ? kAndAnd : 0;
+    case 'N': return (w[1] == 'O' && w[2] == 'T') ? '!' : 0;
+    case 'M': return (w[1] == 'O' && w[2] == 'D') ? '%' : 0;
+    case 'S':
+      if (w[1] != 'H') return 0;
+      return w[2] == 'L' ? kShl : w[2] == 'R' ? kShr : 0;
+    default: return 0;
+  }
+}
+
 class Evaluator {
  public:
-  Evaluator(const char* text, ParFile* par, Task* task) : pos_(text), par_(par), task_(task) {}
+  Evaluator(const char* text, ParFile* par, Task* task, int* depth)
+      : pos_(text), par_(par), task_(task), depth_(depth) {}
 
   Value Run(const char** end) {
     Next();
@@ -101,10 +136,11 @@ class Evaluator {
   int tok_ = kEnd;
   int32_t ival_ = 0;
   double fval_ = 0;
-  char str_[kStringMax] = {};
-  char word_[20] = {};
+  char str_[kStringMax];  // written before every read: no need to clear it
+  char word_[20];
   ParFile* par_;
   Task* task_;
+  int* depth_;  // shared by the nested evaluations of one expression
 
   void SetValue(const Value& v) {
     if (v.isFloat) {
@@ -121,10 +157,10 @@ class Evaluator {
   // An index in brackets right after a name: evaluated as a full expression
   // of its own, leaving pos_ after the ']'.
   int32_t BracketIndex() {
-    NestingGuard guard(kExpression);
+    Deeper guard(depth_);
     ++pos_;  // '['
     const char* end = nullptr;
-    Evaluator inner(pos_, par_, task_);
+    Evaluator inner(pos_, par_, task_, depth_);
     Value v = inner.Run(&end);
     if (*end != ']') Fail("']' expected");
     pos_ = end + 1;
@@ -331,16 +367,10 @@ class Evaluator {
       tok_ = kFunction;
       return;
     }
-    static constexpr struct {
-      const char* w;
-      int t;
-    } kWords[] = {{"AND", kAndAnd}, {"OR", kOrOr}, {"NOT", '!'}, {"MOD", '%'}, {"SHL", kShl}, {"SHR", kShr}};
-    for (const auto& w : kWords) {
-      if (std::strcmp(word_, w.w) == 0) {
-        pos_ = p;
-        tok_ = w.t;
-        return;
-      }
+    if (int op = OperatorWord(word_, n)) {
+      pos_ = p;
+      tok_ = op;
+      return;
     }
     // A variable: the type character belongs to the name.
     char name[24];
@@ -380,7 +410,7 @@ class Evaluator {
 
   // [name$] or [@n$]: the string's text evaluated as an expression.
   void ScanIndirect() {
-    NestingGuard guard(kExpression);
+    Deeper guard(depth_);
     const char* p = pos_ + 1;
     while (*p == ' ' || *p == 8) ++p;
     char text[kStringMax];
@@ -408,7 +438,7 @@ class Evaluator {
     while (*p == ' ' || *p == 8) ++p;
     if (*p != ']') Fail("']' expected");
     pos_ = p + 1;
-    Evaluator inner(text, par_, task_);
+    Evaluator inner(text, par_, task_, depth_);
     const char* end = nullptr;
     Value v = inner.Run(&end);
     if (*end != 0) Fail("Syntax error");
@@ -417,7 +447,7 @@ class Evaluator {
 
   // ---- grammar -------------------------------------------------------------
   Value Expression() {
-    NestingGuard guard(kExpression);
+    Deeper guard(depth_);
     if (tok_ == kString) return StringComparison();
     return Conditional();
   }
@@ -598,7 +628,7 @@ class Evaluator {
   }
 
   Value Unary() {
-    NestingGuard guard(kExpression);
+    Deeper guard(depth_);
     switch (tok_) {
       case '+':
         Next();
@@ -724,7 +754,8 @@ class Evaluator {
 }  // namespace
 
 Value Evaluate(const char* text, ParFile* par, Task* task, const char** end) {
-  Evaluator e(text, par, task);
+  int depth = 0;
+  Evaluator e(text, par, task, &depth);
   return e.Run(end);
 }
 

@@ -65,6 +65,10 @@ void Trace(const ParFile& par) {
   DebugPrint("%s(%d): %.*s", base, par.currentLine_, n, l);
 }
 
+// Marks a line whose statement does nothing (an empty word, an ignored
+// second word) in the per-line command record.
+const Command kNoCommand{"", nullptr};
+
 thread_local uint64_t statementsRun = 0;
 thread_local uint64_t statementLimit = 0;  // statementsRun value that ends the task; 0: none
 
@@ -116,10 +120,21 @@ int32_t StatementLoop(ParFile& par, const char* label, int32_t startLine) {
         if (!(c == '\r' || c == '/' || c == ':' || c == ';')) {
           if (++statementsRun == statementLimit) KavrelErrorHandler();
           if (task && task->traceLevel > 1) Trace(par);
-          par.ReadWord(word);
           par.returning_ = 0;
           par.returnValue_ = 0;
-          if (const Command* cmd = RecognizeCommand(par, word)) {
+          // A line's command is recognised once; later runs of the line
+          // start at its arguments.
+          const Command* cmd;
+          LineCommand* known = par.lineCommands_ ? &par.lineCommands_[par.currentLine_ - 1] : nullptr;
+          if (known && known->command) {
+            cmd = known->command == &kNoCommand ? nullptr : known->command;
+            par.position_ = known->arguments;
+          } else {
+            par.ReadWord(word);
+            cmd = RecognizeCommand(par, word);
+            if (known) *known = LineCommand{cmd ? cmd : &kNoCommand, par.position_};
+          }
+          if (cmd) {
             if (!cmd->handler) report_error(kError, "Command '%s' is not available yet", cmd->name);
             cmd->handler(par);
             if (par.returning_) return par.returnValue_;

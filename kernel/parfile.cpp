@@ -229,6 +229,7 @@ ParFile::~ParFile() {
     Free(lines_);
   }
   Free(jumpTable_);
+  Free(lineCommands_);
   FreeBlocks();
 }
 
@@ -252,6 +253,7 @@ void ParFile::GoToLine(int32_t n) {
 void ParFile::Prescan() {
   position_ = readPosition_ = lineCount_ > 0 ? lines_[0] : nullptr;
   jumpTable_ = static_cast<int32_t*>(Malloc(static_cast<uint32_t>((lineCount_ + 1) * sizeof(int32_t))));
+  lineCommands_ = static_cast<LineCommand*>(Malloc(static_cast<uint32_t>((lineCount_ + 1) * sizeof(LineCommand))));
   if (!jumpTable_) return;
   for (int32_t i = 0; i < lineCount_; ++i) jumpTable_[i] = -1;
   PrescanLabels();

@@ -11,6 +11,15 @@
 namespace kavrel::kernel {
 
 struct Task;
+struct Command;
+
+// What the statement loop learned about a line the first time it ran it:
+// the command and where its arguments start.  Line texts never change, so
+// this stays right for the life of the file.
+struct LineCommand {
+  const Command* command;  // null: not yet known
+  const char* arguments;
+};
 
 inline constexpr int kLocalStringSize = 260;  // capacity byte, 255 characters, terminator, slack
 inline constexpr int kLocalCapacity = 255;
@@ -146,6 +155,7 @@ class ParFile : public imaging::LowAllocated {
   int32_t returning_ = 0;
   int32_t returnValue_ = 0;
   int32_t blockTableValid_ = 0;
+  LineCommand* lineCommands_ = nullptr;  // one per line, or null
 
   char* LocalString(int n) { return &localStrings_[n][1]; }
   void ResetLocals();

@@ -287,11 +287,17 @@ void VarTable::FinishChain() {
 
 uint8_t* VarTable::FindRecord(const char* name) const {
   if (!name) return nullptr;
+  // Scripts name the same few variables over and over: a hash of the name
+  // usually finds the record without the bisection.
+  uint32_t hash = 2166136261u;
+  for (const char* c = name; *c; ++c) hash = (hash ^ static_cast<uint8_t>(*c)) * 16777619u;
+  uint8_t*& cached = lookupCache_[(hash ^ (hash >> 8)) & 255u];
+  if (cached && std::strcmp(name, NameOf(cached)) == 0) return cached;
   uint32_t low = 0, high = indexCount_;
   while (low < high) {
     uint32_t mid = low + (high - low) / 2;
     int order = std::strcmp(name, NameOf(index_[mid]));
-    if (order == 0) return index_[mid];
+    if (order == 0) return cached = index_[mid];
     if (order < 0)
       high = mid;
     else

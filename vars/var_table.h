@@ -97,6 +97,9 @@ class VarTable : public imaging::LowAllocated {
   uint32_t indexCapacity_ = 0;
   uint32_t chainSize_ = 0;
   uint32_t chainUsed_ = 0;          // bytes of records in the chain
+  // Records found recently, by a hash of their name.  Records never move
+  // and are never removed, so an entry stays right for the store's life.
+  mutable uint8_t* lookupCache_[256] = {};
 
   void StartChain();
   void ReadDeclarations(const uint8_t* text, size_t size);
