@@ -111,3 +111,25 @@ TEST(StatementLoop, BadInputRunsIntoScriptErrors) {
 
 }  // namespace
 }  // namespace kavrel::testing
+
+namespace kavrel::testing {
+namespace {
+
+// With diagnostics on, TRACE 2 prints every executed line once to the debug
+// output (standard error), labels and comments not.
+TEST(StatementLoop, TraceLevelTwoPrintsEachExecutedLine) {
+  setenv("KAVREL_DIAGNOSTICS", "1", 1);
+  ::testing::internal::CaptureStderr();
+  ScriptResult r = RunScript("TRACE 2\r\n; comment\r\n:LABEL\r\nVAR x, 1\r\nTRACE 0\r\nVAR y\r\n", "./traced.par");
+  std::string err = ::testing::internal::GetCapturedStderr();
+  unsetenv("KAVREL_DIAGNOSTICS");
+  EXPECT_EQ(r.completed, 1);
+  EXPECT_EQ(err, "traced(4): VAR x, 1\ntraced(5): TRACE 0\n");
+  // Without diagnostics TRACE does nothing.
+  ::testing::internal::CaptureStderr();
+  RunScript("TRACE 2\r\nVAR x, 1\r\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+}  // namespace
+}  // namespace kavrel::testing
