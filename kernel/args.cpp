@@ -46,12 +46,7 @@ void ParFile::SkipBlanks() {
   while (IsBlank(static_cast<unsigned char>(*position_))) ++position_;
 }
 
-bool ParFile::AcceptComma() {
-  SkipBlanks();
-  if (*position_ != ',') return false;
-  ++position_;
-  return true;
-}
+bool ParFile::AcceptComma() { return AcceptChar(','); }
 
 void ParFile::ExpectComma() {
   if (!AcceptComma()) report_error(kInterpreter, "',' expected");
@@ -68,30 +63,21 @@ void ParFile::ExpectArrow() {
   if (!AcceptArrow()) report_error(kInterpreter, "'->' expected");
 }
 
-bool ParFile::AcceptOpen() {
+bool ParFile::AcceptChar(char c) {
   SkipBlanks();
-  if (*position_ != '(') return false;
+  if (*position_ != c) return false;
   ++position_;
   return true;
 }
 
-bool ParFile::AcceptClose() {
-  SkipBlanks();
-  if (*position_ != ')') return false;
-  ++position_;
-  return true;
-}
+bool ParFile::AcceptOpen() { return AcceptChar('('); }
+bool ParFile::AcceptClose() { return AcceptChar(')'); }
 
 void ParFile::ExpectClose() {
   if (!AcceptClose()) report_error(kInterpreter, "')' expected");
 }
 
-bool ParFile::AcceptStar() {
-  SkipBlanks();
-  if (*position_ != '*') return false;
-  ++position_;
-  return true;
-}
+bool ParFile::AcceptStar() { return AcceptChar('*'); }
 
 bool ParFile::MoreArguments() {
   const char* p = position_;

@@ -309,6 +309,22 @@ class Evaluator {
     tok_ = kString;
   }
 
+  // A string variable's text as a string token, or, with an index in
+  // brackets right after it (p is after the '$'), the code of one character.
+  void StringToken(const char* s, int capacity, const char* p) {
+    if (*p == '[') {
+      pos_ = p;
+      int32_t index = BracketIndex();
+      if (index < 0 || index >= capacity) Fail("String index out of range");
+      tok_ = kInt;
+      ival_ = static_cast<unsigned char>(s[index]);
+      return;
+    }
+    std::snprintf(str_, sizeof str_, "%s", s);
+    pos_ = p;
+    tok_ = kString;
+  }
+
   // @An[i], @n, @n$, @n$[i]
   void ScanAt() {
     const char* p = pos_ + 1;
@@ -329,18 +345,7 @@ class Evaluator {
     ++p;
     if (*p == '$') {
       ++p;
-      char* s = par_->LocalString(n);
-      if (*p == '[') {
-        pos_ = p;
-        int32_t index = BracketIndex();
-        if (index < 0 || index >= kLocalCapacity) Fail("String index out of range");
-        tok_ = kInt;
-        ival_ = static_cast<unsigned char>(s[index]);
-        return;
-      }
-      std::snprintf(str_, sizeof str_, "%s", s);
-      pos_ = p;
-      tok_ = kString;
+      StringToken(par_->LocalString(n), kLocalCapacity, p);
       return;
     }
     pos_ = p;
@@ -385,17 +390,7 @@ class Evaluator {
     if (!addr) Fail("%s: variable not found", name);
     if (isString) {
       char* s = static_cast<char*>(addr);
-      if (*p == '[') {
-        pos_ = p;
-        int32_t index = BracketIndex();
-        if (index < 0 || index >= vars::StringCapacity(s)) Fail("String index out of range");
-        tok_ = kInt;
-        ival_ = static_cast<unsigned char>(s[index]);
-        return;
-      }
-      std::snprintf(str_, sizeof str_, "%s", s);
-      pos_ = p;
-      tok_ = kString;
+      StringToken(s, vars::StringCapacity(s), p);
       return;
     }
     pos_ = p;

@@ -96,6 +96,7 @@ class ParFile : public imaging::LowAllocated {
 
   // ---- argument scanning (at position; none reads past the line's CR) -----
   void SkipBlanks();
+  bool AcceptChar(char c);  // skips blanks; consumes c when it follows
   bool AcceptComma();
   void ExpectComma();
   bool AcceptArrow();
