@@ -3,6 +3,8 @@
 // memory (handing AIFF data to the AIFF reader).
 #include "media/wave.h"
 
+#include "imaging/datafile.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -129,16 +131,14 @@ int32_t ReadWaveData(RiffFile& file, uint32_t size, uint8_t* out, RiffChunk& dat
 }
 
 // The bytes of a resource of the module, as a Malloc block the caller frees.
-// FIXME: no resources can be found yet.  Switch this over to the data-file
-// resource loader (the resource folder beside the module, one file per type
-// and name) once it is merged.
+// The resource's bytes as they are stored (sounds are never packed); the
+// data-file loader finds them in the module's resources.
 bool ReadResourceBytes(void* module, const char* name, const char* type, Block<uint8_t>& bytes, size_t& size) {
-  (void)module;
-  (void)name;
-  (void)type;
-  bytes.reset();
-  size = 0;
-  return false;
+  imaging::DataFile file =
+      imaging::LoadResourceFile(module, name, type, imaging::kLoadNoUnpack | imaging::kLoadNoDescramble);
+  size = file.length;
+  bytes.reset(file.data.release());
+  return bytes != nullptr;
 }
 
 // Clears the caller's result pointers so that they are null after a failure.

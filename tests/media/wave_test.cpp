@@ -12,7 +12,10 @@
 
 #include "imaging/alloc.h"
 #include "media/aiff.h"
+#include "platform/platform.h"
 #include "sound_files.h"
+
+#include <unistd.h>
 
 namespace kavrel::media {
 namespace {
@@ -577,6 +580,36 @@ TEST_F(WaveErrors, UnwritablePathsAreReported) {
     EXPECT_EQ(file, nullptr);
   }
   EXPECT_FALSE(std::filesystem::exists(dir_ / "no"));
+}
+
+}  // namespace
+}  // namespace kavrel::media
+
+namespace kavrel::media {
+namespace {
+
+// A sound stored as a resource of a module (the folder beside it) loads as
+// the same file would.
+TEST(WaveResource, LoadsFromTheModulesResourceFolder) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("kvwave_res_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "SOUNDS.res" / "WAVE");
+  KavrelWaveFormat f{1, 1, 11025, 11025, 1, 8, 0};
+  const uint8_t samples[] = {0x80, 0x90, 0xA0, 0x70};
+  ASSERT_EQ(WaveSaveFile((dir / "SOUNDS.res" / "WAVE" / "CLICK").c_str(), 4, 4, &f, samples), 0);
+  void* module = platform::OpenResourceModule((dir / "SOUNDS.DLL").c_str());
+  uint32_t size = 0;
+  KavrelWaveFormat* format = nullptr;
+  uint8_t* data = nullptr;
+  ASSERT_EQ(WaveLoadResource(module, "click", "WAVE", &size, nullptr, &format, &data), 0);
+  EXPECT_EQ(size, 4u);
+  EXPECT_EQ(format->samplesPerSec, 11025u);
+  EXPECT_EQ(std::memcmp(data, samples, 4), 0);
+  Free(format);
+  Free(data);
+  EXPECT_EQ(WaveLoadResource(module, "MISSING", "WAVE", &size, nullptr, &format, &data), 57600);
+  EXPECT_EQ(format, nullptr);
+  fs::remove_all(dir);
 }
 
 }  // namespace
