@@ -452,7 +452,7 @@ Value ParFile::NumericArgument() {
   }
   if (*position_ == ',' || (position_[0] == '-' && position_[1] == '>')) return Value{false, 0, 0.0};
   const char* end = nullptr;
-  Value v = Evaluate(position_, this, task_, &end);
+  Value v = EvaluateArgument(*this, position_, &end);
   position_ = end;
   return v;
 }

@@ -28,7 +28,27 @@ enum Token : int {
   // single characters are their own codes 1..255
   kInt = 256, kFloat, kString, kFunction,
   kShl, kShr, kLe, kGe, kNe, kEqEq, kAndAnd, kOrOr,
+  // Instructions of a recorded expression that are not operator tokens.
+  kNegate, kPush, kLoadInt, kLoadFloat, kCall, kSelect,
 };
+
+// The binary operators by precedence level, lowest first; 0: not binary.
+constexpr int kLowestBinaryLevel = 1, kHighestBinaryLevel = 10;
+int BinaryLevel(int token) {
+  switch (token) {
+    case kOrOr: return 1;
+    case kAndAnd: return 2;
+    case '=': case kEqEq: case '#': case kNe: return 3;
+    case '<': case '>': case kLe: case kGe: return 4;
+    case '|': return 5;
+    case '^': return 6;
+    case '&': return 7;
+    case '+': case '-': return 8;
+    case '*': case '/': case '%': return 9;
+    case kShl: case kShr: return 10;
+    default: return 0;
+  }
+}
 
 constexpr int kStringMax = 260;
 
@@ -48,6 +68,78 @@ int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(stat
 Value Int(int32_t i) { return Value{false, i, 0.0}; }
 Value Float(double f) { return Value{true, 0, f}; }
 bool Truth(const Value& v) { return v.isFloat ? v.f != 0.0 : v.i != 0; }
+
+void NeedInts(const Value& l, const Value& r) {
+  if (l.isFloat || r.isFloat) Fail("Illegal floating point operation");
+}
+
+// One binary operator: integers wrap at 32 bits, one float operand makes
+// the operation float; comparisons and logic give 0 or 1.
+Value Binary(int op, const Value& l, const Value& r) {
+  bool floats = l.isFloat || r.isFloat;
+  switch (op) {
+    case kOrOr: return Int(Truth(l) || Truth(r));
+    case kAndAnd: return Int(Truth(l) && Truth(r));
+    case '=':
+    case kEqEq: return Int(floats ? l.AsFloat() == r.AsFloat() : l.i == r.i);
+    case '#':
+    case kNe: return Int(!(floats ? l.AsFloat() == r.AsFloat() : l.i == r.i));
+    case '<': return Int(floats ? l.AsFloat() < r.AsFloat() : l.i < r.i);
+    case '>': return Int(floats ? l.AsFloat() > r.AsFloat() : l.i > r.i);
+    case kLe: return Int(floats ? l.AsFloat() <= r.AsFloat() : l.i <= r.i);
+    case kGe: return Int(floats ? l.AsFloat() >= r.AsFloat() : l.i >= r.i);
+    case '|': NeedInts(l, r); return Int(l.i | r.i);
+    case '^': NeedInts(l, r); return Int(l.i ^ r.i);
+    case '&': NeedInts(l, r); return Int(l.i & r.i);
+    case '+': return floats ? Float(l.AsFloat() + r.AsFloat()) : Int(Wrap(int64_t{l.i} + r.i));
+    case '-': return floats ? Float(l.AsFloat() - r.AsFloat()) : Int(Wrap(int64_t{l.i} - r.i));
+    case '*': return floats ? Float(l.AsFloat() * r.AsFloat()) : Int(Wrap(int64_t{l.i} * r.i));
+    case '/':
+    case '%':
+      if (floats) {
+        double a = l.AsFloat(), b = r.AsFloat();
+        if (b == 0.0) Fail("Division by zero");
+        return Float(op == '/' ? a / b : std::fmod(a, b));
+      }
+      if (r.i == 0) Fail("Division by zero");
+      // The one quotient that does not fit (INT32_MIN / -1) wraps instead
+      // of trapping the processor.
+      if (r.i == -1) return Int(op == '/' ? Wrap(-int64_t{l.i}) : 0);
+      return Int(op == '/' ? l.i / r.i : l.i % r.i);
+    case kShl:
+    case kShr: {
+      NeedInts(l, r);
+      unsigned count = static_cast<unsigned>(r.i) & 31u;
+      return Int(op == kShl ? static_cast<int32_t>(static_cast<uint32_t>(l.i) << count) : (l.i >> count));
+    }
+    default: Fail("Syntax error");
+  }
+}
+
+// The unary operators: kNegate, '!' and '~'.
+Value UnaryOp(int op, const Value& v) {
+  if (op == kNegate) return v.isFloat ? Float(-v.f) : Int(Wrap(-int64_t{v.i}));
+  if (op == '!') return Int(!Truth(v));
+  if (v.isFloat) Fail("Illegal floating point operation");
+  return Int(~v.i);
+}
+
+// One step of a recorded expression.
+struct Instr {
+  int32_t op;     // a binary operator token, kNegate, '!', '~', kPush, kLoadInt, kLoadFloat, kCall, kSelect
+  int32_t fn;     // kCall: the function
+  Value value;    // kPush: the constant
+  const void* address;  // kLoadInt, kLoadFloat: the variable
+};
+
+// Where the value of the current token came from, so that a recording can
+// read it again later: a constant, a variable whose value is read each
+// time, or something computed that is not recorded (array elements,
+// characters of strings, indirect expressions).
+enum class Origin { kConstant, kIntVariable, kFloatVariable, kComputed };
+
+constexpr int kMaxInstructions = 128;
+constexpr int kMaxStack = 64;
 
 // The functions, sorted by name for the bisection look-up.
 enum class Fn { kAbs, kAcos, kAsin, kAtan, kCos, kCosh, kExist, kExp, kLen, kLn, kLog10, kMemoryLen, kPeek,
@@ -116,10 +208,56 @@ int OperatorWord(const char* w, int n) {
   }
 }
 
+// Functions whose result depends on nothing but their argument (and the
+// clock): a recorded expression may call them again.
+bool IsPure(Fn fn) {
+  switch (fn) {
+    case Fn::kAbs: case Fn::kAcos: case Fn::kAsin: case Fn::kAtan: case Fn::kCos: case Fn::kCosh:
+    case Fn::kExp: case Fn::kLn: case Fn::kLog10: case Fn::kSgn: case Fn::kSin: case Fn::kSinh:
+    case Fn::kSqrt: case Fn::kTan: case Fn::kTanh: case Fn::kTicker:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The functions of IsPure.
+Value ApplyPure(Fn fn, const Value& x) {
+  double a = x.AsFloat();
+  switch (fn) {
+    case Fn::kAbs: return x.isFloat ? Float(std::fabs(x.f)) : Int(x.i < 0 ? Wrap(-int64_t{x.i}) : x.i);
+    case Fn::kAcos: return Float(std::acos(a));
+    case Fn::kAsin: return Float(std::asin(a));
+    case Fn::kAtan: return Float(std::atan(a));
+    case Fn::kCos: return Float(std::cos(a));
+    case Fn::kSin: return Float(std::sin(a));
+    case Fn::kTan: return Float(std::tan(a));
+    case Fn::kCosh: return Float(std::cosh(a));
+    case Fn::kSinh: return Float(std::sinh(a));
+    case Fn::kTanh: return Float(std::tanh(a));
+    case Fn::kExp: return Float(std::exp(a));
+    case Fn::kLn: return Float(std::log(a));
+    case Fn::kLog10: return Float(std::log10(a));
+    case Fn::kSqrt: return Float(std::sqrt(a));
+    case Fn::kSgn: return Int((x.isFloat ? x.f < 0 : x.i < 0) ? -1 : 1);
+    case Fn::kTicker: return Int(static_cast<int32_t>(platform::TickCount() / 10u));
+    default: return Int(0);
+  }
+}
+
+// A recording of an expression as a postfix program.
+struct Recording {
+  Instr code[kMaxInstructions];
+  int count = 0;
+  int depth = 0;     // values on the stack after the code so far
+  int maxDepth = 0;
+  bool usable = true;
+};
+
 class Evaluator {
  public:
-  Evaluator(const char* text, ParFile* par, Task* task, int* depth)
-      : pos_(text), par_(par), task_(task), depth_(depth) {}
+  Evaluator(const char* text, ParFile* par, Task* task, int* depth, Recording* recording = nullptr)
+      : pos_(text), par_(par), task_(task), depth_(depth), recording_(recording) {}
 
   Value Run(const char** end) {
     Next();
@@ -141,8 +279,28 @@ class Evaluator {
   ParFile* par_;
   Task* task_;
   int* depth_;  // shared by the nested evaluations of one expression
+  Recording* recording_;  // null: not recording
+  Origin origin_ = Origin::kConstant;
+  const void* originAddress_ = nullptr;
+
+  void Emit(const Instr& instr, int stackChange) {
+    Recording* r = recording_;
+    if (!r || !r->usable) return;
+    if (r->count == kMaxInstructions) {
+      r->usable = false;
+      return;
+    }
+    r->code[r->count++] = instr;
+    r->depth += stackChange;
+    if (r->depth > r->maxDepth) r->maxDepth = r->depth;
+    if (r->maxDepth > kMaxStack) r->usable = false;
+  }
+  void NotRecordable() {
+    if (recording_) recording_->usable = false;
+  }
 
   void SetValue(const Value& v) {
+    origin_ = Origin::kComputed;
     if (v.isFloat) {
       tok_ = kFloat;
       fval_ = v.f;
@@ -170,6 +328,7 @@ class Evaluator {
   void Next() {
     while (*pos_ == ' ' || *pos_ == 8) ++pos_;
     tokStart_ = pos_;
+    origin_ = Origin::kConstant;
     unsigned char c = static_cast<unsigned char>(*pos_);
     if (c == 0) {
       tok_ = kEnd;
@@ -316,6 +475,7 @@ class Evaluator {
       pos_ = p;
       int32_t index = BracketIndex();
       if (index < 0 || index >= capacity) Fail("String index out of range");
+      origin_ = Origin::kComputed;
       tok_ = kInt;
       ival_ = static_cast<unsigned char>(s[index]);
       return;
@@ -351,6 +511,8 @@ class Evaluator {
     pos_ = p;
     tok_ = kInt;
     ival_ = par_->localInts_[n];
+    origin_ = Origin::kIntVariable;
+    originAddress_ = &par_->localInts_[n];
   }
 
   Value ArrayElement(int n, int32_t index) {
@@ -394,12 +556,15 @@ class Evaluator {
       return;
     }
     pos_ = p;
+    originAddress_ = addr;
     if (name[n] == '@') {
       tok_ = kFloat;
       std::memcpy(&fval_, addr, sizeof fval_);
+      origin_ = Origin::kFloatVariable;
     } else {
       tok_ = kInt;
       std::memcpy(&ival_, addr, sizeof ival_);
+      origin_ = Origin::kIntVariable;
     }
   }
 
@@ -448,6 +613,7 @@ class Evaluator {
   }
 
   Value StringComparison() {
+    NotRecordable();
     char left[kStringMax];
     std::memcpy(left, str_, sizeof left);
     Next();
@@ -473,191 +639,59 @@ class Evaluator {
   }
 
   Value Conditional() {
-    Value cond = LogicalOr();
+    Value cond = Level(kLowestBinaryLevel);
     if (tok_ != '?') return cond;
     Next();
-    Value a = LogicalOr();
+    Value a = Level(kLowestBinaryLevel);
     if (tok_ != ':') Fail("':' expected");
     Next();
     Value b = Conditional();
+    Emit(Instr{kSelect, 0, {}, nullptr}, -2);
     return Truth(cond) ? a : b;
   }
 
-  Value LogicalOr() {
-    Value l = LogicalAnd();
-    while (tok_ == kOrOr) {
-      Next();
-      Value r = LogicalAnd();
-      l = Int(Truth(l) || Truth(r));
-    }
-    return l;
-  }
-
-  Value LogicalAnd() {
-    Value l = Equality();
-    while (tok_ == kAndAnd) {
-      Next();
-      Value r = Equality();
-      l = Int(Truth(l) && Truth(r));
-    }
-    return l;
-  }
-
-  Value Equality() {
-    Value l = Relational();
-    while (tok_ == '=' || tok_ == kEqEq || tok_ == '#' || tok_ == kNe) {
-      bool equal = tok_ == '=' || tok_ == kEqEq;
-      Next();
-      Value r = Relational();
-      bool same = (l.isFloat || r.isFloat) ? l.AsFloat() == r.AsFloat() : l.i == r.i;
-      l = Int(same == equal);
-    }
-    return l;
-  }
-
-  Value Relational() {
-    Value l = BitOr();
-    while (tok_ == '<' || tok_ == '>' || tok_ == kLe || tok_ == kGe) {
+  // The binary levels, || (lowest) to << >> (highest), all left-associative.
+  Value Level(int level) {
+    if (level > kHighestBinaryLevel) return Unary();
+    Value l = Level(level + 1);
+    while (BinaryLevel(tok_) == level) {
       int op = tok_;
       Next();
-      Value r = BitOr();
-      int c;
-      if (l.isFloat || r.isFloat) {
-        double a = l.AsFloat(), b = r.AsFloat();
-        c = a < b ? -1 : a > b ? 1 : (a == b ? 0 : 2);  // 2: unordered (NaN)
-      } else {
-        c = l.i < r.i ? -1 : l.i > r.i ? 1 : 0;
-      }
-      bool result = op == '<' ? c == -1 : op == '>' ? c == 1 : op == kLe ? (c == -1 || c == 0) : (c == 1 || c == 0);
-      l = Int(result);
-    }
-    return l;
-  }
-
-  static void NeedInts(const Value& l, const Value& r) {
-    if (l.isFloat || r.isFloat) Fail("Illegal floating point operation");
-  }
-
-  Value BitOr() {
-    Value l = BitXor();
-    while (tok_ == '|') {
-      Next();
-      Value r = BitXor();
-      NeedInts(l, r);
-      l = Int(l.i | r.i);
-    }
-    return l;
-  }
-
-  Value BitXor() {
-    Value l = BitAnd();
-    while (tok_ == '^') {
-      Next();
-      Value r = BitAnd();
-      NeedInts(l, r);
-      l = Int(l.i ^ r.i);
-    }
-    return l;
-  }
-
-  Value BitAnd() {
-    Value l = Additive();
-    while (tok_ == '&') {
-      Next();
-      Value r = Additive();
-      NeedInts(l, r);
-      l = Int(l.i & r.i);
-    }
-    return l;
-  }
-
-  Value Additive() {
-    Value l = Multiplicative();
-    while (tok_ == '+' || tok_ == '-') {
-      bool plus = tok_ == '+';
-      Next();
-      Value r = Multiplicative();
-      if (l.isFloat || r.isFloat)
-        l = Float(plus ? l.AsFloat() + r.AsFloat() : l.AsFloat() - r.AsFloat());
-      else
-        l = Int(Wrap(plus ? int64_t{l.i} + r.i : int64_t{l.i} - r.i));
-    }
-    return l;
-  }
-
-  Value Multiplicative() {
-    Value l = Shift();
-    while (tok_ == '*' || tok_ == '/' || tok_ == '%') {
-      int op = tok_;
-      Next();
-      Value r = Shift();
-      if (l.isFloat || r.isFloat) {
-        double a = l.AsFloat(), b = r.AsFloat();
-        if (op == '*') l = Float(a * b);
-        else if (b == 0.0) Fail("Division by zero");
-        else l = Float(op == '/' ? a / b : std::fmod(a, b));
-      } else if (op == '*') {
-        l = Int(Wrap(int64_t{l.i} * r.i));
-      } else {
-        if (r.i == 0) Fail("Division by zero");
-        // The one quotient that does not fit (INT32_MIN / -1) wraps instead
-        // of trapping the processor.
-        if (r.i == -1) l = Int(op == '/' ? Wrap(-int64_t{l.i}) : 0);
-        else l = Int(op == '/' ? l.i / r.i : l.i % r.i);
-      }
-    }
-    return l;
-  }
-
-  Value Shift() {
-    Value l = Unary();
-    while (tok_ == kShl || tok_ == kShr) {
-      bool left = tok_ == kShl;
-      Next();
-      Value r = Unary();
-      NeedInts(l, r);
-      unsigned count = static_cast<unsigned>(r.i) & 31u;
-      l = Int(left ? static_cast<int32_t>(static_cast<uint32_t>(l.i) << count) : (l.i >> count));
+      Value r = Level(level + 1);
+      l = Binary(op, l, r);
+      Emit(Instr{op, 0, {}, nullptr}, -1);
     }
     return l;
   }
 
   Value Unary() {
     Deeper guard(depth_);
-    switch (tok_) {
-      case '+':
-        Next();
-        return Unary();
-      case '-': {
-        Next();
-        Value v = Unary();
-        return v.isFloat ? Float(-v.f) : Int(Wrap(-int64_t{v.i}));
-      }
-      case '!': {
-        Next();
-        Value v = Unary();
-        return Int(!Truth(v));
-      }
-      case '~': {
-        Next();
-        Value v = Unary();
-        if (v.isFloat) Fail("Illegal floating point operation");
-        return Int(~v.i);
-      }
-      default:
-        return Primary();
+    int op = tok_;
+    if (op == '+') {
+      Next();
+      return Unary();
     }
+    if (op == '-' || op == '!' || op == '~') {
+      Next();
+      Value v = Unary();
+      int code = op == '-' ? kNegate : op;
+      Emit(Instr{code, 0, {}, nullptr}, 0);
+      return UnaryOp(code, v);
+    }
+    return Primary();
   }
 
   Value Primary() {
     switch (tok_) {
-      case kInt: {
-        Value v = Int(ival_);
-        Next();
-        return v;
-      }
+      case kInt:
       case kFloat: {
-        Value v = Float(fval_);
+        Value v = tok_ == kInt ? Int(ival_) : Float(fval_);
+        switch (origin_) {
+          case Origin::kConstant: Emit(Instr{kPush, 0, v, nullptr}, 1); break;
+          case Origin::kIntVariable: Emit(Instr{kLoadInt, 0, {}, originAddress_}, 1); break;
+          case Origin::kFloatVariable: Emit(Instr{kLoadFloat, 0, {}, originAddress_}, 1); break;
+          case Origin::kComputed: NotRecordable(); break;
+        }
         Next();
         return v;
       }
@@ -690,30 +724,19 @@ class Evaluator {
     }
     if (tok_ != ')') Fail("')' expected");
     Value result = Apply(f->fn, x, text);
+    if (IsPure(f->fn))
+      Emit(Instr{kCall, static_cast<int32_t>(f->fn), Int(f->hasArgument ? 1 : 0), nullptr}, f->hasArgument ? 0 : 1);
+    else NotRecordable();
     Next();
     return result;
   }
 
+ public:
+
   Value Apply(Fn fn, const Value& x, const char* text) {
-    double a = x.AsFloat();
+    if (IsPure(fn)) return ApplyPure(fn, x);
     int32_t n = x.AsInt();
     switch (fn) {
-      case Fn::kAbs: return x.isFloat ? Float(std::fabs(x.f)) : Int(x.i < 0 ? Wrap(-int64_t{x.i}) : x.i);
-      case Fn::kAcos: return Float(std::acos(a));
-      case Fn::kAsin: return Float(std::asin(a));
-      case Fn::kAtan: return Float(std::atan(a));
-      case Fn::kCos: return Float(std::cos(a));
-      case Fn::kSin: return Float(std::sin(a));
-      case Fn::kTan: return Float(std::tan(a));
-      case Fn::kCosh: return Float(std::cosh(a));
-      case Fn::kSinh: return Float(std::sinh(a));
-      case Fn::kTanh: return Float(std::tanh(a));
-      case Fn::kExp: return Float(std::exp(a));
-      case Fn::kLn: return Float(std::log(a));
-      case Fn::kLog10: return Float(std::log10(a));
-      case Fn::kSqrt: return Float(std::sqrt(a));
-      case Fn::kSgn: return Int((x.isFloat ? x.f < 0 : x.i < 0) ? -1 : 1);
-      case Fn::kTicker: return Int(static_cast<int32_t>(platform::TickCount() / 10u));
       case Fn::kExist:
         if (!task_) Fail("String type expected");
         return Int(platform::FileReadable(platform::ResolvePath(text)) ? 1 : 0);
@@ -741,12 +764,158 @@ class Evaluator {
         if (!task_) Fail("Function needs a task");
         return Int(0);
       case Fn::kHKavrel: return Int(task_ ? static_cast<int32_t>(imaging::ToScriptAddress(task_)) : 0);
+      default: return Int(0);  // the pure functions are handled above
     }
-    return Int(0);
   }
 };
 
+// A recorded expression: its postfix code and where the text ended.
+struct Program {
+  const char* end;
+  int32_t count;
+  Instr code[1];  // count of them
+};
+
+Value RunProgram(const Program& p) {
+  Value stack[kMaxStack];
+  int sp = 0;
+  for (int32_t k = 0; k < p.count; ++k) {
+    const Instr& in = p.code[k];
+    switch (in.op) {
+      case kPush: stack[sp++] = in.value; break;
+      case kLoadInt: {
+        int32_t v;
+        std::memcpy(&v, in.address, sizeof v);
+        stack[sp++] = Int(v);
+        break;
+      }
+      case kLoadFloat: {
+        double v;
+        std::memcpy(&v, in.address, sizeof v);
+        stack[sp++] = Float(v);
+        break;
+      }
+      case kNegate:
+      case '!':
+      case '~': stack[sp - 1] = UnaryOp(in.op, stack[sp - 1]); break;
+      case kCall:
+        if (in.value.i) stack[sp - 1] = ApplyPure(static_cast<Fn>(in.fn), stack[sp - 1]);
+        else stack[sp++] = ApplyPure(static_cast<Fn>(in.fn), Int(0));
+        break;
+      case kSelect: {
+        Value b = stack[--sp];
+        Value a = stack[--sp];
+        stack[sp - 1] = Truth(stack[sp - 1]) ? a : b;
+        break;
+      }
+      default: {
+        Value r = stack[--sp];
+        stack[sp - 1] = Binary(in.op, stack[sp - 1], r);
+        break;
+      }
+    }
+  }
+  return stack[0];
+}
+
+// The recordings of one file, by the text position of the expression.  An
+// entry without a program marks a text that cannot be recorded.
+struct CacheSlot {
+  const char* text;
+  Program* program;
+};
+struct ExpressionCache {
+  uint32_t capacity;  // a power of two
+  uint32_t used;
+  CacheSlot slots[1];
+};
+
+ExpressionCache* NewCache(uint32_t capacity) {
+  auto* c = static_cast<ExpressionCache*>(Malloc(static_cast<uint32_t>(sizeof(ExpressionCache) + (capacity - 1) * sizeof(CacheSlot))));
+  if (c) c->capacity = capacity;
+  return c;
+}
+
+uint32_t SlotOf(const ExpressionCache* c, const char* text) {
+  auto h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(text)) * 0x9E3779B97F4A7C15ull;
+  return static_cast<uint32_t>(h >> 32) & (c->capacity - 1);
+}
+
+CacheSlot* FindSlot(ExpressionCache* c, const char* text) {
+  for (uint32_t i = SlotOf(c, text);; i = (i + 1) & (c->capacity - 1)) {
+    if (c->slots[i].text == text || c->slots[i].text == nullptr) return &c->slots[i];
+  }
+}
+
+// Keeps what the first evaluation of text learned.  A full table doubles.
+void Remember(ParFile& par, const char* text, Program* program) {
+  auto* c = static_cast<ExpressionCache*>(par.expressionCache_);
+  if (!c) {
+    c = NewCache(64);
+    if (!c) {
+      Free(program);
+      return;
+    }
+    par.expressionCache_ = c;
+  }
+  if ((c->used + 1) * 2 > c->capacity) {
+    ExpressionCache* grown = NewCache(c->capacity * 2);
+    if (!grown) {
+      Free(program);
+      return;
+    }
+    for (uint32_t i = 0; i < c->capacity; ++i) {
+      if (c->slots[i].text) {
+        *FindSlot(grown, c->slots[i].text) = c->slots[i];
+        ++grown->used;
+      }
+    }
+    Free(c);
+    par.expressionCache_ = c = grown;
+  }
+  CacheSlot* slot = FindSlot(c, text);
+  if (!slot->text) ++c->used;
+  slot->text = text;
+  slot->program = program;
+}
+
 }  // namespace
+
+Value EvaluateArgument(ParFile& par, const char* text, const char** end) {
+  if (auto* c = static_cast<ExpressionCache*>(par.expressionCache_)) {
+    CacheSlot* slot = FindSlot(c, text);
+    if (slot->text && slot->program) {
+      *end = slot->program->end;
+      return RunProgram(*slot->program);
+    }
+    if (slot->text) return Evaluate(text, &par, par.task_, end);  // cannot be recorded
+  }
+  // First evaluation of this text: evaluate it and record how.
+  int depth = 0;
+  Recording recording;
+  Evaluator e(text, &par, par.task_, &depth, &recording);
+  Value v = e.Run(end);
+  Program* program = nullptr;
+  if (recording.usable && recording.depth == 1) {
+    program = static_cast<Program*>(
+        Malloc(static_cast<uint32_t>(sizeof(Program) + (recording.count - 1) * sizeof(Instr))));
+    if (program) {
+      program->end = *end;
+      program->count = recording.count;
+      std::memcpy(program->code, recording.code, static_cast<size_t>(recording.count) * sizeof(Instr));
+    }
+  }
+  Remember(par, text, program);
+  return v;
+}
+
+void ReleaseExpressionCache(ParFile& par) {
+  auto* c = static_cast<ExpressionCache*>(par.expressionCache_);
+  if (!c) return;
+  for (uint32_t i = 0; i < c->capacity; ++i) Free(c->slots[i].program);
+  Free(c);
+  par.expressionCache_ = nullptr;
+}
 
 Value Evaluate(const char* text, ParFile* par, Task* task, const char** end) {
   int depth = 0;

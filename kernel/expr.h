@@ -11,4 +11,13 @@ namespace kavrel::kernel {
 // that ended the expression.  Errors are script errors of severity 4.
 Value Evaluate(const char* text, ParFile* par, Task* task, const char** end);
 
+// The numeric argument at text, a position in one of par's lines: the first
+// evaluation records the expression as a small postfix program when it is
+// made of numbers, numeric variables, locals, operators and the
+// mathematical functions; later evaluations of the same text run that
+// program instead of reading the text again.  Same values, same errors.
+Value EvaluateArgument(ParFile& par, const char* text, const char** end);
+// Releases the recordings of par (its destructor calls this).
+void ReleaseExpressionCache(ParFile& par);
+
 }  // namespace kavrel::kernel

@@ -12,6 +12,7 @@
 #include "imaging/datafile.h"
 #include "imaging/descramble.h"
 #include "kernel/errors.h"
+#include "kernel/expr.h"
 #include "kernel/task.h"
 
 namespace kavrel::kernel {
@@ -230,6 +231,7 @@ ParFile::~ParFile() {
   }
   Free(jumpTable_);
   Free(lineCommands_);
+  ReleaseExpressionCache(*this);
   FreeBlocks();
 }
 

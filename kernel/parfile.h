@@ -157,6 +157,7 @@ class ParFile : public imaging::LowAllocated {
   int32_t returnValue_ = 0;
   int32_t blockTableValid_ = 0;
   LineCommand* lineCommands_ = nullptr;  // one per line, or null
+  void* expressionCache_ = nullptr;      // recorded argument expressions (expr.cpp)
 
   char* LocalString(int n) { return &localStrings_[n][1]; }
   void ResetLocals();

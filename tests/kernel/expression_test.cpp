@@ -163,3 +163,30 @@ TEST(EvalExpression, NumbersAndOperatorsOnly) {
 
 }  // namespace
 }  // namespace kavrel::testing
+
+namespace kavrel::testing {
+namespace {
+
+// An argument evaluated again reads its variables again and raises its
+// errors again: running the same line in a loop must give what a fresh
+// evaluation gives each time.
+TEST(Expressions, RepeatedEvaluationSeesNewValues) {
+  ScriptResult r = RunScript(
+      "VAR i\r\nVAR f@\r\nVAR s$, 10, \"ab\"\r\n"
+      "FOR i, -1, 2\r\n"
+      "  SET f@, i * 0.5\r\n"
+      "  CPRINT \"%d %g %d %d %d %g|\", i * 3 + @0, f@ + i, i ? 10 : 20, SGN(i), s$[i + 1], ABS(f@)\r\n"
+      "  INC @0\r\n"
+      "NEXT\r\n"
+      "CPRINT \"\\n\"\r\n");
+  EXPECT_EQ(r.output, "-3 -1.5 10 -1 97 0.5|1 0 20 1 98 0|5 1.5 10 1 0 0.5|9 3 10 1 0 1|\n");
+}
+
+TEST(Expressions, AnErrorOnALaterRunIsStillRaised) {
+  ScriptResult r = RunScript("VAR i\r\nVAR x\r\nFOR i, 2, 0, -1\r\n  SET x, 10 / i\r\n  CPRINT \"%d \", x\r\nNEXT\r\n",
+                             "later.par");
+  EXPECT_EQ(r.output, "5 10 EvalExpression: Division by zero in file later.par,line 4\n");
+}
+
+}  // namespace
+}  // namespace kavrel::testing
