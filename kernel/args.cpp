@@ -107,7 +107,48 @@ void ParFile::ReadWord(char word[20]) {
 // Variable references
 // ---------------------------------------------------------------------------
 
-NumRef ParFile::NumericRef() { return NumericRefAt(true); }
+namespace {
+
+// A resolved reference to a plain variable: its address stays valid and
+// its text cannot mean anything else later.
+struct KnownReference {
+  NumRef ref;
+  const char* end;
+};
+
+// Whether the reference at p names a variable directly (a name with an
+// optional '@', or a local @n) rather than a string character, an array
+// element or an indirect name; returns where it ends, or null.
+const char* PlainReferenceEnd(const char* p) {
+  while (IsBlank(static_cast<unsigned char>(*p))) ++p;
+  if (p[0] == '@') return (IsDigit(static_cast<unsigned char>(p[1])) && p[2] != '$') ? p + 2 : nullptr;
+  if (!(IsLetter(static_cast<unsigned char>(*p)) || *p == '_')) return nullptr;
+  while (IsWordChar(static_cast<unsigned char>(*p))) ++p;
+  if (*p == '@') return p + 1;
+  return *p == '$' ? nullptr : p;
+}
+
+}  // namespace
+
+NumRef ParFile::NumericRef() {
+  if (transientText_) return NumericRefAt(true);
+  const char* start = position_;
+  if (const PositionEntry* known = references_.Find(start)) {
+    if (auto* k = static_cast<const KnownReference*>(known->value)) {
+      position_ = k->end;
+      return k->ref;
+    }
+    return NumericRefAt(true);
+  }
+  NumRef r = NumericRefAt(true);
+  KnownReference* k = nullptr;
+  if (PlainReferenceEnd(start) == position_) {
+    k = static_cast<KnownReference*>(Malloc(sizeof(KnownReference)));
+    if (k) *k = KnownReference{r, position_};
+  }
+  references_.Insert(start, k);
+  return r;
+}
 
 NumRef ParFile::NumericRefAt(bool allowArrays) {
   NestingGuard guard(kInterpreter);
@@ -133,6 +174,7 @@ NumRef ParFile::NumericRefAt(bool allowArrays) {
     const char* after = position_ + 1;
     char name[kStringBuffer + 2];
     std::snprintf(name, sizeof name, "%s", nameText);
+    TransientText transient(*this);
     position_ = name;
     NumRef r = NumericRefAt(false);
     position_ = after;
@@ -227,6 +269,7 @@ char* ParFile::StringRef() {
     const char* after = position_ + 1;
     char name[kStringBuffer + 2];
     std::snprintf(name, sizeof name, "%s", nameText);
+    TransientText transient(*this);
     position_ = name;
     char* r = StringRef();
     position_ = after;

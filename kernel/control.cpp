@@ -630,6 +630,7 @@ void CmdDo(ParFile& par) {
     // The statement runs on this file with the text as its line.
     text[n] = '\r';
     text[n + 1] = 0;
+    TransientText transient(par);
     par.position_ = rest;
     direct(par);
     return;

@@ -818,77 +818,16 @@ Value RunProgram(const Program& p) {
   return stack[0];
 }
 
-// The recordings of one file, by the text position of the expression.  An
-// entry without a program marks a text that cannot be recorded.
-struct CacheSlot {
-  const char* text;
-  Program* program;
-};
-struct ExpressionCache {
-  uint32_t capacity;  // a power of two
-  uint32_t used;
-  CacheSlot slots[1];
-};
-
-ExpressionCache* NewCache(uint32_t capacity) {
-  auto* c = static_cast<ExpressionCache*>(Malloc(static_cast<uint32_t>(sizeof(ExpressionCache) + (capacity - 1) * sizeof(CacheSlot))));
-  if (c) c->capacity = capacity;
-  return c;
-}
-
-uint32_t SlotOf(const ExpressionCache* c, const char* text) {
-  auto h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(text)) * 0x9E3779B97F4A7C15ull;
-  return static_cast<uint32_t>(h >> 32) & (c->capacity - 1);
-}
-
-CacheSlot* FindSlot(ExpressionCache* c, const char* text) {
-  for (uint32_t i = SlotOf(c, text);; i = (i + 1) & (c->capacity - 1)) {
-    if (c->slots[i].text == text || c->slots[i].text == nullptr) return &c->slots[i];
-  }
-}
-
-// Keeps what the first evaluation of text learned.  A full table doubles.
-void Remember(ParFile& par, const char* text, Program* program) {
-  auto* c = static_cast<ExpressionCache*>(par.expressionCache_);
-  if (!c) {
-    c = NewCache(64);
-    if (!c) {
-      Free(program);
-      return;
-    }
-    par.expressionCache_ = c;
-  }
-  if ((c->used + 1) * 2 > c->capacity) {
-    ExpressionCache* grown = NewCache(c->capacity * 2);
-    if (!grown) {
-      Free(program);
-      return;
-    }
-    for (uint32_t i = 0; i < c->capacity; ++i) {
-      if (c->slots[i].text) {
-        *FindSlot(grown, c->slots[i].text) = c->slots[i];
-        ++grown->used;
-      }
-    }
-    Free(c);
-    par.expressionCache_ = c = grown;
-  }
-  CacheSlot* slot = FindSlot(c, text);
-  if (!slot->text) ++c->used;
-  slot->text = text;
-  slot->program = program;
-}
-
 }  // namespace
 
 Value EvaluateArgument(ParFile& par, const char* text, const char** end) {
-  if (auto* c = static_cast<ExpressionCache*>(par.expressionCache_)) {
-    CacheSlot* slot = FindSlot(c, text);
-    if (slot->text && slot->program) {
-      *end = slot->program->end;
-      return RunProgram(*slot->program);
+  if (par.transientText_) return Evaluate(text, &par, par.task_, end);
+  if (const PositionEntry* known = par.expressions_.Find(text)) {
+    if (auto* program = static_cast<const Program*>(known->value)) {
+      *end = program->end;
+      return RunProgram(*program);
     }
-    if (slot->text) return Evaluate(text, &par, par.task_, end);  // cannot be recorded
+    return Evaluate(text, &par, par.task_, end);  // cannot be recorded
   }
   // First evaluation of this text: evaluate it and record how.
   int depth = 0;
@@ -905,16 +844,8 @@ Value EvaluateArgument(ParFile& par, const char* text, const char** end) {
       std::memcpy(program->code, recording.code, static_cast<size_t>(recording.count) * sizeof(Instr));
     }
   }
-  Remember(par, text, program);
+  par.expressions_.Insert(text, program);
   return v;
-}
-
-void ReleaseExpressionCache(ParFile& par) {
-  auto* c = static_cast<ExpressionCache*>(par.expressionCache_);
-  if (!c) return;
-  for (uint32_t i = 0; i < c->capacity; ++i) Free(c->slots[i].program);
-  Free(c);
-  par.expressionCache_ = nullptr;
 }
 
 Value Evaluate(const char* text, ParFile* par, Task* task, const char** end) {

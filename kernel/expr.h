@@ -17,7 +17,5 @@ Value Evaluate(const char* text, ParFile* par, Task* task, const char** end);
 // mathematical functions; later evaluations of the same text run that
 // program instead of reading the text again.  Same values, same errors.
 Value EvaluateArgument(ParFile& par, const char* text, const char** end);
-// Releases the recordings of par (its destructor calls this).
-void ReleaseExpressionCache(ParFile& par);
 
 }  // namespace kavrel::kernel

@@ -12,7 +12,6 @@
 #include "imaging/datafile.h"
 #include "imaging/descramble.h"
 #include "kernel/errors.h"
-#include "kernel/expr.h"
 #include "kernel/task.h"
 
 namespace kavrel::kernel {
@@ -231,7 +230,6 @@ ParFile::~ParFile() {
   }
   Free(jumpTable_);
   Free(lineCommands_);
-  ReleaseExpressionCache(*this);
   FreeBlocks();
 }
 

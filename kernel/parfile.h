@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "imaging/alloc.h"
+#include "kernel/position_map.h"
 
 namespace kavrel::kernel {
 
@@ -157,7 +158,12 @@ class ParFile : public imaging::LowAllocated {
   int32_t returnValue_ = 0;
   int32_t blockTableValid_ = 0;
   LineCommand* lineCommands_ = nullptr;  // one per line, or null
-  void* expressionCache_ = nullptr;      // recorded argument expressions (expr.cpp)
+  PositionMap expressions_;              // recorded argument expressions (expr.cpp)
+  PositionMap references_;               // resolved variable references (args.cpp)
+  // Nonzero while position points into text that is not one of the file's
+  // lines (a DO statement's text, an indirect name): nothing learned there
+  // may be kept, since the same address will hold other text later.
+  int32_t transientText_ = 0;
 
   char* LocalString(int n) { return &localStrings_[n][1]; }
   void ResetLocals();
@@ -172,6 +178,18 @@ class ParFile : public imaging::LowAllocated {
   void PrescanBlocks();
   void PrescanCases();
   NumRef NumericRefAt(bool allowArrays);
+};
+
+// Marks the scope in which par reads text that is not one of its lines.
+class TransientText {
+ public:
+  explicit TransientText(ParFile& par) : par_(par) { ++par_.transientText_; }
+  ~TransientText() { --par_.transientText_; }
+  TransientText(const TransientText&) = delete;
+  TransientText& operator=(const TransientText&) = delete;
+
+ private:
+  ParFile& par_;
 };
 
 inline ParFile* FromHandle(struct KavrelParFile* handle) { return reinterpret_cast<ParFile*>(handle); }

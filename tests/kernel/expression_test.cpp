@@ -190,3 +190,29 @@ TEST(Expressions, AnErrorOnALaterRunIsStillRaised) {
 
 }  // namespace
 }  // namespace kavrel::testing
+
+namespace kavrel::testing {
+namespace {
+
+// Text that is not a line of the file (a DO statement, an indirect name)
+// lives in a buffer whose address holds other text the next time: what is
+// read there must be read afresh.
+TEST(Expressions, TextOutsideTheFileIsReadAfreshEachTime) {
+  ScriptResult r = RunScript(
+      "VAR i\r\nVAR s$, 10, \"ab\"\r\nVAR t$, 20\r\nVAR n$, 20, \"S$[0]\"\r\n"
+      "FOR i, 1, 3\r\n"
+      "  SSET t$, \"# SHOW %d\", i * 10\r\n"
+      "  DO t$\r\n"
+      "  SSET n$, \"S$[%d]\", i - 1\r\n"
+      "  SET [n$], 65 + i\r\n"
+      "NEXT\r\n"
+      "CPRINT \"%s\\n\", s$\r\n"
+      "RETURN\r\n"
+      ":SHOW\r\n"
+      "CPRINT \"%d \", @0\r\n"
+      "RETURN\r\n");
+  EXPECT_EQ(r.output, "10 20 30 BCD\n");
+}
+
+}  // namespace
+}  // namespace kavrel::testing
