@@ -810,7 +810,23 @@ Value RunProgram(const Program& p) {
       }
       default: {
         Value r = stack[--sp];
-        stack[sp - 1] = Binary(in.op, stack[sp - 1], r);
+        Value& l = stack[sp - 1];
+        // The common integer operators inline; everything else (floats,
+        // division, errors) through Binary.
+        if (!l.isFloat && !r.isFloat) {
+          switch (in.op) {
+            case '+': l.i = Wrap(int64_t{l.i} + r.i); continue;
+            case '-': l.i = Wrap(int64_t{l.i} - r.i); continue;
+            case '*': l.i = Wrap(int64_t{l.i} * r.i); continue;
+            case '&': l.i &= r.i; continue;
+            case '|': l.i |= r.i; continue;
+            case '<': l.i = l.i < r.i; continue;
+            case '>': l.i = l.i > r.i; continue;
+            case '=': case kEqEq: l.i = l.i == r.i; continue;
+            default: break;
+          }
+        }
+        l = Binary(in.op, l, r);
         break;
       }
     }
