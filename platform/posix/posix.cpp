@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,7 +90,35 @@ std::string ExecutablePath() {
   return buf;
 }
 
+namespace {
+std::mutex moduleLock;  // guards the two names below
+std::string libraryOverride;
+std::string hostModule;
+}  // namespace
+
+void OverrideLibraryPath(std::string path) {
+  std::lock_guard<std::mutex> guard(moduleLock);
+  libraryOverride = std::move(path);
+}
+
+void SetHostModulePath(std::string path) {
+  std::lock_guard<std::mutex> guard(moduleLock);
+  hostModule = std::move(path);
+}
+
+std::string HostModulePath() {
+  {
+    std::lock_guard<std::mutex> guard(moduleLock);
+    if (!hostModule.empty()) return hostModule;
+  }
+  return ExecutablePath();
+}
+
 std::string LibraryPath() {
+  {
+    std::lock_guard<std::mutex> guard(moduleLock);
+    if (!libraryOverride.empty()) return libraryOverride;
+  }
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(&LibraryPath), &info) && info.dli_fname) {
     char buf[4096];
@@ -195,9 +224,37 @@ MemoryInfo Memory() {
   return m;
 }
 
+namespace {
+std::mutex debugLock;
+DebugSink debugSink = nullptr;
+void* debugContext = nullptr;
+}  // namespace
+
 void DebugOutput(const char* text) {
-  std::fputs(text, stderr);
+  std::lock_guard<std::mutex> guard(debugLock);
+  if (debugSink) {
+    debugSink(text ? text : "", debugContext);
+    return;
+  }
+  std::fputs(text ? text : "", stderr);
   std::fflush(stderr);
+}
+
+void SetDebugOutputSink(DebugSink sink, void* context) {
+  std::lock_guard<std::mutex> guard(debugLock);
+  debugSink = sink;
+  debugContext = sink ? context : nullptr;
+}
+
+void WriteFaultText(int stream, const char* text, size_t length) {
+  int fd = stream == 1 ? STDOUT_FILENO : STDERR_FILENO;
+  while (length > 0) {
+    ssize_t n = write(fd, text, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text += n;
+    length -= static_cast<size_t>(n);
+  }
 }
 
 }  // namespace kavrel::platform
