@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <mutex>
 #include <strings.h>
@@ -60,6 +61,12 @@ void ReleaseLow(void* base, size_t size) {
 namespace {
 std::mutex argLock;
 std::vector<std::string>* argVector = nullptr;
+// Every vector handed out stays alive (callers may still hold references);
+// the list keeps them reachable.
+std::deque<std::vector<std::string>>& ArgVectors() {
+  static auto* vectors = new std::deque<std::vector<std::string>>();
+  return *vectors;
+}
 
 std::vector<std::string> ReadOwnArguments() {
   std::vector<std::string> args;
@@ -72,14 +79,13 @@ std::vector<std::string> ReadOwnArguments() {
 
 const std::vector<std::string>& Arguments() {
   std::lock_guard<std::mutex> guard(argLock);
-  if (!argVector) argVector = new std::vector<std::string>(ReadOwnArguments());
+  if (!argVector) argVector = &ArgVectors().emplace_back(ReadOwnArguments());
   return *argVector;
 }
 
 void SetArguments(std::vector<std::string> args) {
   std::lock_guard<std::mutex> guard(argLock);
-  // The previous vector is kept alive: callers may still hold references.
-  argVector = new std::vector<std::string>(std::move(args));
+  argVector = &ArgVectors().emplace_back(std::move(args));
 }
 
 std::string ExecutablePath() {

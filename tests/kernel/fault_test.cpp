@@ -67,7 +67,9 @@ ChildResult RunInChild(Body body) {
 }
 
 void Trap() { __builtin_trap(); }
-void BadStore() { *reinterpret_cast<volatile int*>(uintptr_t{16}) = 1; }
+// An address the optimiser cannot see through, in the unmapped first page.
+volatile uintptr_t badAddress = 16;
+void BadStore() { *reinterpret_cast<volatile int*>(badAddress) = 1; }
 
 struct FaultCase {
   const char* name;
@@ -114,7 +116,9 @@ TEST(ProcessorFault, IsReportedAndEndsTheProcess) {
     }
 #endif
     EXPECT_TRUE(WIFSIGNALED(r.status)) << c.name << " status " << r.status;
-    if (WIFSIGNALED(r.status)) EXPECT_EQ(WTERMSIG(r.status), c.signal) << c.name;
+    if (WIFSIGNALED(r.status)) {
+      EXPECT_EQ(WTERMSIG(r.status), c.signal) << c.name;
+    }
   }
   std::remove("gpf_main.par");
   std::remove("gpf_inner.par");
