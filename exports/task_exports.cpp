@@ -28,7 +28,7 @@ KAVREL_API int32_t KAVREL_CALL KavrelExecute(const char* name, int32_t printErro
   Task* task = nullptr;
   int32_t result = 1;
   try {
-    BuildTask(&task, nullptr, name, printErrors);
+    BuildTask(&task, nullptr, nullptr, name, printErrors);
   } catch (...) {
     // The end signal (STOP, a fatal error) or anything else that ended the
     // construction: the task is gone.
@@ -42,6 +42,28 @@ KAVREL_API int32_t KAVREL_CALL KavrelExecute(const char* name, int32_t printErro
     }
   }
   return result;
+}
+
+KAVREL_API void KAVREL_CALL KavrelInitTask(void* hostInstance, KavrelWindowClassEntry* classes, KavrelTask** out) {
+  if (!out) return;
+  *out = nullptr;
+  Task** slot = reinterpret_cast<Task**>(out);
+  try {
+    BuildTask(slot, hostInstance, classes, nullptr, 0);
+  } catch (...) {
+    // The construction ended: a start-up file was missing, a script error
+    // or the end signal ended the init script.  Each of these has been
+    // reported (or was the script's own STOP); the host gets no task.  The
+    // system palette goes back to static use here once palettes exist.
+    if (Task* task = *slot) {
+      try {
+        ShutdownTask(task);
+        ReleaseTask(task);
+      } catch (...) {
+      }
+    }
+    *out = nullptr;
+  }
 }
 
 KAVREL_API int32_t KAVREL_CALL KavrelDeleteTaskEx(KavrelTask* handle, int32_t logo) {
@@ -76,13 +98,18 @@ KAVREL_API KavrelUserProc KAVREL_CALL KavrelSetUserProc(KavrelTask* handle, Kavr
 KAVREL_API const char* KAVREL_CALL KavrelGetProfile(KavrelTask* handle) {
   if (Task* task = FromHandle(handle)) return task->profilePath;
   static char buffer[260];
-  std::string path = platform::ExecutablePath().substr(0, 254);
-  size_t slash = path.find_last_of("/\\");
-  size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) path += ".ini";
-  else path = path.substr(0, dot) + ".ini";
-  std::snprintf(buffer, sizeof buffer, "%s", path.c_str());
+  std::snprintf(buffer, sizeof buffer, "%s", ProfilePathFor(platform::HostModulePath()).c_str());
   return buffer;
+}
+
+KAVREL_API void* KAVREL_CALL KavrelSetHostModule(const char* path) {
+  if (!path || !*path) {
+    platform::SetHostModulePath("");
+    return nullptr;
+  }
+  void* module = platform::OpenResourceModule(path);
+  platform::SetHostModulePath(platform::ModulePath(module));
+  return module;
 }
 
 KAVREL_API void KAVREL_CALL KavrelSetArguments(int32_t argc, const char* const* argv) {

@@ -58,8 +58,9 @@ KAVREL_API void KAVREL_CALL KavrelErrorHandler(void);
    previous one, or null for a dead task. */
 KAVREL_API KavrelUserProc KAVREL_CALL KavrelSetUserProc(KavrelTask *task, KavrelUserProc proc);
 
-/* The task's profile path; with a null task, the path of the running program
-   with its extension replaced by ".ini" (one static buffer for all callers). */
+/* The task's profile path; with a null task, the path of the host module
+   (KavrelSetHostModule; the running program by default) with its extension
+   replaced by ".ini" (one static buffer for all callers). */
 KAVREL_API const char *KAVREL_CALL KavrelGetProfile(KavrelTask *task);
 
 /* POSIX hosts: the argument vector that scripts see through ARGC and ARG
@@ -402,6 +403,45 @@ KAVREL_API void *KAVREL_CALL Unpack(const void *stream, uint32_t size, uint32_t 
    (shorter than 4 bytes, another signature, a key length of 0 or above 128,
    or too short for its key) is left alone and size is returned. */
 KAVREL_API uint32_t KAVREL_CALL decrypt(void *buffer, uint32_t size);
+
+/* ===================================================================== */
+/* Task start-up and the host module                                      */
+/* ===================================================================== */
+
+/* One of the ten window classes a host describes its windows with (window 1
+   first). */
+typedef struct KavrelWindowClassEntry {
+  const char *className; /* a window class the host has registered */
+  uint32_t style;        /* window style */
+  int32_t childOfFirst;  /* nonzero: a child of window 1 */
+  int32_t create;        /* nonzero: the window is created at all */
+} KavrelWindowClassEntry;
+
+/* Builds a task for an application and runs its init script.
+   hostInstance: the host's module handle (null: the host module, see
+   KavrelSetHostModule); the profile is that module's path with its
+   extension replaced by ".ini".  classes: the host's ten window classes, or
+   null for a task without windows; entry 1 is set to childOfFirst 0 and
+   create 1 in the caller's table.  (Windows are not created yet on this
+   system: every task is built without windows and timers.)
+   out: receives the task handle before anything can fail, so that hooks
+   called during the start-up see it.  When the start-up fails (a start-up
+   file is missing, a script error ends the init script, the init script
+   ends the task) whatever was built is released and *out is null; the
+   cause has been reported through the error and message hooks (a box, or
+   the thread's message handler) before.  No C++ exception leaves this
+   function.  A null out does nothing.  Delete the task with
+   KavrelDeleteTask. */
+KAVREL_API void KAVREL_CALL KavrelInitTask(void *hostInstance, KavrelWindowClassEntry *classes, KavrelTask **out);
+
+/* POSIX hosts: names the host module, the program file the application
+   belongs to (for example "/opt/game/GAME.EXE"), so that its profile
+   (GAME.INI, found without regard to case) is the one read; the file need
+   not exist.  path null or empty names the running executable again.
+   Returns a module handle that stands for that file (it may be passed to
+   KavrelInitTask; valid for the life of the process), or null.  Call it
+   before creating tasks; it changes KavrelGetProfile(null) too. */
+KAVREL_API void *KAVREL_CALL KavrelSetHostModule(const char *path);
 
 KAVREL_EXTERN_C_END
 

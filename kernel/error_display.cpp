@@ -1,7 +1,8 @@
 // Showing a script error: the message in the form of its severity with the
 // file and line (appended lines map to the global and library files), the
-// location details when diagnostics are on, and the user's choice.
-#include <cstdarg>
+// location details when diagnostics are on, and the user's choice.  Also
+// the report of a processor fault inside a statement, which is built from
+// the same text but shown from inside the fault.
 #include <cstdio>
 #include <cstring>
 
@@ -14,58 +15,100 @@ namespace kavrel::kernel {
 
 namespace {
 
-const char* FormatOf(int32_t severity) {
+const char* PrefixOf(int32_t severity) {
   switch (severity) {
-    case kFatal: return "Fatal error: %s in file %s,line %i";
-    case kInterpreter: return "Interpreter: %s in file %s,line %i";
-    case kExpression: return "EvalExpression: %s in file %s,line %i";
-    default: return "Error: %s in file %s,line %i";
+    case kFatal: return "Fatal error: ";
+    case kInterpreter: return "Interpreter: ";
+    case kExpression: return "EvalExpression: ";
+    default: return "Error: ";
   }
 }
 
-// Appends printf-style text to out without overrunning it.
-void Append(char* out, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
-void Append(char* out, size_t size, const char* format, ...) {
-  size_t n = std::strlen(out);
-  if (n + 1 >= size) return;
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(out + n, size - n, format, args);
-  va_end(args);
-}
+// Builds text into a fixed buffer, cutting what does not fit.  It neither
+// allocates nor uses stdio, so the fault report can use it inside a signal
+// handler.
+class TextOut {
+ public:
+  TextOut(char* out, size_t size) : out_(out), size_(size) { out_[0] = 0; }
+  void Put(const char* s, size_t n) {
+    while (n-- > 0 && used_ + 1 < size_) out_[used_++] = *s++;
+    out_[used_] = 0;
+  }
+  void Put(const char* s) { Put(s, std::strlen(s)); }
+  void PutInt(int32_t v) {
+    char digits[12];
+    size_t n = 0;
+    uint32_t u = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+    do {
+      digits[n++] = static_cast<char>('0' + u % 10);
+      u /= 10;
+    } while (u);
+    if (v < 0) digits[n++] = '-';
+    while (n > 0) Put(&digits[--n], 1);
+  }
 
-int LineLength(const char* l) {
-  int n = 0;
+ private:
+  char* out_;
+  size_t size_;
+  size_t used_ = 0;
+};
+
+size_t LineLength(const char* l) {
+  size_t n = 0;
   while (l[n] && l[n] != '\n' && l[n] != '\r' && l[n] != 26) ++n;
   return n;
 }
 
+bool InAppendedPart(const ParFile& par, int32_t line) { return par.globalStart_ >= 1 && line >= par.globalStart_; }
+
 }  // namespace
 
+// "<severity prefix><message> in file <file>,line <n>", the form of
+// "Error: %s in file %s,line %i" and its siblings.
 void FormatScriptError(const ParFile& par, const ErrorDescription& error, char* out, size_t outSize) {
+  TextOut text(out, outSize);
   const char* file = nullptr;
   int32_t line = 0;
   par.MapLine(par.currentLine_, &file, &line);
-  std::snprintf(out, outSize, FormatOf(error.severity), error.message, file, line);
+  text.Put(PrefixOf(error.severity));
+  text.Put(error.message, strnlen(error.message, sizeof error.message));
+  text.Put(" in file ");
+  text.Put(file ? file : "");
+  text.Put(",line ");
+  text.PutInt(line);
   const Task* task = par.task_;
   if (!task || !task->diagnostics) return;
-  if (par.globalStart_ >= 1 && par.currentLine_ >= par.globalStart_) Append(out, outSize, "\nMain PAR file: %s", par.name_);
-  if (const char* text = par.LineText(par.currentLine_)) Append(out, outSize, "\nCurrent line=%.*s", LineLength(text), text);
-  if (par.caller_) {
-    Append(out, outSize, "\n");
-    for (const ParFile* c = par.caller_; c; c = c->caller_) {
-      Append(out, outSize, "\ncalled from %s, line %d", c->name_, c->returnLine_);
-      if (c->globalStart_ >= 1 && c->returnLine_ >= c->globalStart_) {
-        const char* f = nullptr;
-        int32_t l = 0;
-        c->MapLine(c->returnLine_, &f, &l);
-        Append(out, outSize, "(%s, line %d)", f, l);
-      }
+  if (InAppendedPart(par, par.currentLine_)) {
+    text.Put("\nMain PAR file: ");
+    text.Put(par.name_);
+  }
+  if (const char* current = par.LineText(par.currentLine_)) {
+    text.Put("\nCurrent line=");
+    text.Put(current, LineLength(current));
+  }
+  if (!par.caller_) return;
+  text.Put("\n");
+  for (const ParFile* c = par.caller_; c; c = c->caller_) {
+    text.Put("\ncalled from ");
+    text.Put(c->name_);
+    text.Put(", line ");
+    text.PutInt(c->returnLine_);
+    if (InAppendedPart(*c, c->returnLine_)) {
+      // The part the CALL stood in: the global file, or the library file
+      // when the line lies in the library's part.
+      const char* f = nullptr;
+      int32_t l = 0;
+      c->MapLine(c->returnLine_, &f, &l);
+      text.Put("(");
+      text.Put(f ? f : "");
+      text.Put(", line ");
+      text.PutInt(l);
+      text.Put(")");
     }
   }
 }
 
-Outcome ShowScriptError(ParFile& par, const ErrorDescription& error, bool faultMessage) {
+Outcome ShowScriptError(ParFile& par, const ErrorDescription& error) {
   Task* task = par.task_;
   if (error.severity == kWarning && !(task && task->strict)) return Outcome::kIgnore;
   if (task) task->loadedParBytes = -1;
@@ -80,14 +123,9 @@ Outcome ShowScriptError(ParFile& par, const ErrorDescription& error, bool faultM
     std::fputs(text, stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
-    if (faultMessage) return Outcome::kAbort;
     KavrelErrorHandler();
   }
   task->eventLock = 1;
-  if (faultMessage) {
-    platform::MessageBox(text, task->appName, platform::kMbOk | platform::kMbIconError);
-    return Outcome::kAbort;  // the lock stays set: the fault ends the task
-  }
   int answer;
   if (error.severity == kFatal)
     answer = platform::MessageBox(text, task->appName, platform::kMbOk | platform::kMbIconError | platform::kMbTaskModal);
@@ -100,5 +138,36 @@ Outcome ShowScriptError(ParFile& par, const ErrorDescription& error, bool faultM
   KavrelErrorHandler();
   return Outcome::kAbort;
 }
+
+namespace {
+
+// Inside the fault: reads the running file as the fault left it and writes
+// the report without allocating, locking or using stdio.
+void ReportFault(void* context) {
+  ParFile& par = *static_cast<ParFile*>(context);
+  Task* task = par.task_;
+  ErrorDescription error{};
+  std::memcpy(error.message, kFaultMessage, sizeof kFaultMessage);
+  error.severity = kFatal;
+  char text[2048];
+  FormatScriptError(par, error, text, sizeof text);
+  if (task) task->loadedParBytes = -1;
+  if (task && task->printErrors) {
+    platform::WriteFaultText(1, text, std::strlen(text));
+    platform::WriteFaultText(1, "\n", 1);
+    return;
+  }
+  // The lock stays set: the task does not survive the fault.
+  if (task) task->eventLock = 1;
+  platform::ShowFaultMessageBox(text, task ? task->appName : ErrorAppName());
+}
+
+}  // namespace
+
+FaultReportScope::FaultReportScope(ParFile& par) : watch_{ReportFault, &par, nullptr} {
+  platform::WatchFaults(watch_);
+}
+
+FaultReportScope::~FaultReportScope() { platform::UnwatchFaults(watch_); }
 
 }  // namespace kavrel::kernel

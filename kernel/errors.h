@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "kavrel.h"
+#include "platform/platform.h"
 
 namespace kavrel::kernel {
 
@@ -55,13 +56,39 @@ const char* ErrorAppName();
 
 // Outcomes of showing a script error.
 enum class Outcome { kAbort, kRetry, kIgnore };
-// Shows a script error raised while par's current line ran.  Raises wsEnd
-// when the error ends the task (fatal, Abort, print-errors mode).
-// faultMessage: the "General protection fault" report of a processor fault.
-Outcome ShowScriptError(ParFile& par, const ErrorDescription& error, bool faultMessage = false);
+// Shows a script error raised while par's current line ran: nothing for a
+// warning (severity 3) unless the task is strict; otherwise the text on
+// standard output in print-errors mode, else in a box with the task's
+// caption (OK for a fatal error, Abort/Retry/Ignore for the others) while
+// the task's eventLock is set.  Raises wsEnd when the error ends the task
+// (print-errors mode, OK, Abort); returns Retry or Ignore.
+Outcome ShowScriptError(ParFile& par, const ErrorDescription& error);
 // The text ShowScriptError shows (first line and, with diagnostics on, the
-// location details).
+// location details).  Neither allocates nor locks, so a fault report can
+// build it inside the fault.
 void FormatScriptError(const ParFile& par, const ErrorDescription& error, char* out, size_t outSize);
+
+// The message of a processor fault inside a statement.
+inline constexpr char kFaultMessage[] = "General protection fault";
+
+// While it lives, a processor fault on this thread is reported against par's
+// current line as the fatal error "General protection fault": on standard
+// output in print-errors mode, otherwise in an OK box with an error icon
+// (the task's eventLock stays set).  Then the fault goes on as it would
+// have without the scope: the process ends with it (or a sanitizer or host
+// handler installed before takes it); it is never swallowed.  The report is
+// made inside the fault (see platform::WatchFaults), so it reads par as
+// the fault left it.  Scopes nest: the innermost running file reports.
+class FaultReportScope {
+ public:
+  explicit FaultReportScope(ParFile& par);
+  ~FaultReportScope();
+  FaultReportScope(const FaultReportScope&) = delete;
+  FaultReportScope& operator=(const FaultReportScope&) = delete;
+
+ private:
+  platform::FaultWatch watch_;
+};
 
 // The debug output channel: formats (at most 1255 characters), appends a line
 // break and writes the text.

@@ -71,11 +71,20 @@ const Command kNoCommand{"", nullptr};
 
 thread_local uint64_t statementsRun = 0;
 thread_local uint64_t statementLimit = 0;  // statementsRun value that ends the task; 0: none
+thread_local void (*limitAction)() = nullptr;
+
+void StatementLimitReached() {
+  if (limitAction) limitAction();
+  else KavrelErrorHandler();
+}
 
 }  // namespace
 
 uint64_t StatementsRun() { return statementsRun; }
-void SetStatementLimit(uint64_t count) { statementLimit = count ? statementsRun + count : 0; }
+void SetStatementLimit(uint64_t count, void (*onLimit)()) {
+  statementLimit = count ? statementsRun + count : 0;
+  limitAction = count ? onLimit : nullptr;
+}
 
 void SetTaskInt(Task* task, const char* name, int32_t value) {
   if (!task || !task->vars) return;
@@ -97,6 +106,7 @@ int32_t StatementLoop(ParFile& par, const char* label, int32_t startLine) {
   }
   SetParNames(par);
   Task* task = par.task_;
+  FaultReportScope faults(par);
   char word[20];
   for (;;) {
     try {
@@ -118,7 +128,7 @@ int32_t StatementLoop(ParFile& par, const char* label, int32_t startLine) {
         par.position_ = p;
         char c = *p;
         if (!(c == '\r' || c == '/' || c == ':' || c == ';')) {
-          if (++statementsRun == statementLimit) KavrelErrorHandler();
+          if (++statementsRun == statementLimit) StatementLimitReached();
           if (task && task->traceLevel > 1) Trace(par);
           par.returning_ = 0;
           par.returnValue_ = 0;

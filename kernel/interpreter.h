@@ -18,7 +18,10 @@ int32_t StatementLoop(ParFile& par, const char* label, int32_t startLine);
 uint64_t StatementsRun();
 // Ends the task (as STOP does) once this many more statements have run on
 // this thread; 0 removes the limit.  Lets fuzzers run arbitrary scripts.
-void SetStatementLimit(uint64_t count);
+// onLimit, when given, runs instead of ending the task, on the loop's thread
+// inside the statement's error handling (tests make a processor fault in a
+// statement with it).
+void SetStatementLimit(uint64_t count, void (*onLimit)() = nullptr);
 
 // Sets PAR$ and CALLER$ for par.
 void SetParNames(ParFile& par);

@@ -12,6 +12,7 @@
 #include "kernel/interpreter.h"
 #include "kernel/parfile.h"
 #include "platform/platform.h"
+#include "vars/system_setup.h"
 #include "vars/var_table.h"
 
 namespace kavrel::kernel {
@@ -21,15 +22,6 @@ namespace {
 void Copy(char* dst, size_t size, const std::string& s) { std::snprintf(dst, size, "%s", s.c_str()); }
 
 bool IsNone(const std::string& v) { return strcasecmp(v.c_str(), "(NONE)") == 0; }
-
-// The profile beside a module: its path with the extension replaced by .ini.
-std::string ProfileFor(const std::string& module) {
-  std::string p = module.substr(0, 254);
-  size_t slash = p.find_last_of("/\\");
-  size_t dot = p.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return p + ".ini";
-  return p.substr(0, dot) + ".ini";
-}
 
 // Diagnostics (strict checking, trace, warnings, location details) are off
 // unless switched on: KAVREL_DIAGNOSTICS=1 in the environment.
@@ -46,7 +38,54 @@ void SetString(Task* task, const char* name, const std::string& text) {
   }
 }
 
+// A start-up file that cannot be read has been reported by the loader
+// (flags 1: "%s: File not found"), which normally ends the start-up there
+// through the task's error handler; if a host's hooks let the report
+// return, the start-up ends all the same.
+ParFile* LoadStartupFile(Task* task, const std::string& name) {
+  ParFile* par = ParFile::LoadFromFile(name.c_str(), task, 1, true);
+  if (par->HasText()) return par;
+  delete par;
+  KavrelErrorHandler();
+  return nullptr;
+}
+
+// library.par beside the library module, then the global and main files.
+void LoadStartupFiles(Task* task, const std::string& profile) {
+  std::string library = platform::LibraryPath().substr(0, 254);
+  Copy(task->modulePath, sizeof task->modulePath, library);
+  size_t slash = library.find_last_of('/');
+  std::string libraryPar = (slash == std::string::npos ? std::string() : library.substr(0, slash + 1)) + "library.par";
+  ParFile* lib = nullptr;
+  if (platform::FileReadable(libraryPar)) {
+    lib = ParFile::LoadFromFile(libraryPar.c_str(), task, 1, false);
+    if (!lib->HasText()) {
+      delete lib;
+      lib = nullptr;
+    }
+  }
+  if (!lib) lib = ParFile::CreateEmpty(task);
+  task->libraryPar = task->globalPar = lib;
+
+  std::string global = platform::ProfileString("startup", "global.par", "PAR\\GLOBAL.PAR", profile);
+  if (IsNone(global))
+    task->libraryPar = ParFile::CreateEmpty(task);  // the library file keeps the global role
+  else
+    task->globalPar = LoadStartupFile(task, global);
+
+  std::string mainPar = platform::ProfileString("startup", "main.par", "PAR\\MAIN.PAR", profile);
+  task->currentPar = IsNone(mainPar) ? ParFile::CreateEmpty(task) : LoadStartupFile(task, mainPar);
+}
+
 }  // namespace
+
+std::string ProfilePathFor(const std::string& module) {
+  std::string p = module.substr(0, 254);
+  size_t slash = p.find_last_of("/\\");
+  size_t dot = p.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return p + ".ini";
+  return p.substr(0, dot) + ".ini";
+}
 
 int32_t ParLoadHook(const char* text, int32_t length, Task* task, const char* name) {
   if (task->loadedParBytes < 0 || task->loadedParBytes > 40000) return length;
@@ -61,7 +100,10 @@ int32_t ParLoadHook(const char* text, int32_t length, Task* task, const char* na
   return length;
 }
 
-void BuildTask(Task** out, void* hostInstance, const char* parName, int32_t printErrors) {
+void BuildTask(Task** out, void* hostInstance, KavrelWindowClassEntry* classes, const char* parName,
+               int32_t printErrors) {
+  // 1-3: defaults, the error handler, the handle in *out before anything
+  // can fail.
   auto* task = new Task();
   task->printErrors = printErrors;
   task->logoOnDelete = 0;
@@ -69,12 +111,16 @@ void BuildTask(Task** out, void* hostInstance, const char* parName, int32_t prin
   *out = task;
   task->magic = kTaskMagic;
   task->hostInstance = hostInstance;
+  task->libraryInstance = nullptr;  // null stands for this library in the module functions
   task->exitLogo = -1;
+  // 5: the diagnostics switch.  The PAR load hook is ParLoadHook, called by
+  // the PAR loader for every file read from disk.
   task->diagnostics = DiagnosticsWanted() ? 1 : 0;
 
-  std::string module = platform::ExecutablePath();
+  // 6: module, profile and command line.
+  std::string module = platform::ModuleFileName(hostInstance).substr(0, 254);
   Copy(task->modulePath, sizeof task->modulePath, module);
-  std::string profile = ProfileFor(module);
+  std::string profile = ProfilePathFor(module);
   Copy(task->profilePath, sizeof task->profilePath, profile);
   std::string commandLine;
   for (const auto& a : platform::Arguments()) {
@@ -83,10 +129,20 @@ void BuildTask(Task** out, void* hostInstance, const char* parName, int32_t prin
   }
   Copy(task->commandLine, sizeof task->commandLine, commandLine);
 
+  // 7: fullscreen, and the windows.
   int fullscreen = platform::ProfileInt("startup", "fullscreen", 0, profile);
   task->fullscreen = (fullscreen == 0 || fullscreen == 2) ? 0 : 1;
   task->staticColors = (fullscreen == 0 || fullscreen == 3) ? 0 : 1;
+  if (classes) {
+    // Window 1 always exists and is nobody's child; the host's table is
+    // changed to say so.
+    classes[0].childOfFirst = 0;
+    classes[0].create = 1;
+    // FIXME: the windows of the table are created once the window layer
+    // exists; until then every task is built without windows and timers.
+  }
 
+  // 9: caption, warnings, filter character, registry.
   std::string appName = platform::ProfileString("startup", "appname", "Kavrel-Application", profile).substr(0, 99);
   Copy(task->appName, sizeof task->appName, appName);
   SetErrorAppName(task->appName);
@@ -95,15 +151,21 @@ void BuildTask(Task** out, void* hostInstance, const char* parName, int32_t prin
   task->warnPalette = platform::ProfileInt("warnings", "warn_palette", 1, profile);
   task->strict = platform::ProfileInt("warnings", "strict", 1, profile);
   task->traceLevel = platform::ProfileInt("warnings", "trace", 0, profile);
+  // An empty filter_char keeps the backslash: a NUL escape character would
+  // end every string literal at its first character.
   std::string filter = platform::ProfileString("startup", "filter_char", "\\", profile);
   task->filterChar = static_cast<unsigned char>(filter.empty() ? '\\' : filter[0]);
   task->useRegistry = platform::ProfileInt("startup", "registry", 1, profile);
 
+  // 10: without diagnostics the diagnostic switches are off; "/STRICT" as
+  // the last argument turns strict checking and the warnings back on.
   if (!task->diagnostics) task->strict = task->traceLevel = task->warnSound = task->warnVideo = task->warnPalette = 0;
   const auto& args = platform::Arguments();
   if (!args.empty() && strcasecmp(args.back().c_str(), "/STRICT") == 0)
     task->strict = task->warnSound = task->warnVideo = task->warnPalette = 1;
 
+  // 11: scaling.  A setting that is not four integers turns scaling off
+  // (XD and YD 0); an application is told so in strict mode.
   std::string scaling = platform::ProfileString("startup", "scaling", "0 0 0 0", profile);
   int s[4] = {};
   if (std::sscanf(scaling.c_str(), "%d %d %d %d", &s[0], &s[1], &s[2], &s[3]) == 4) {
@@ -117,62 +179,24 @@ void BuildTask(Task** out, void* hostInstance, const char* parName, int32_t prin
     task->scaling[0] = task->scaling[2] = 0;
   }
 
+  // 12: the variable store, with the declarations file of an application.
   std::string declarations = platform::ProfileString("startup", "var.inf", "DATA\\VAR.INF", profile);
   bool withDeclarations = !parName && !IsNone(declarations);
   task->vars = new vars::VarTable(task, withDeclarations ? declarations.c_str() : nullptr);
 
-  if (!parName) {
-    // The start-up files: library (beside this library), global, main.
-    std::string library = platform::LibraryPath();
-    Copy(task->modulePath, sizeof task->modulePath, library);
-    size_t slash = library.find_last_of('/');
-    std::string libraryPar = (slash == std::string::npos ? std::string() : library.substr(0, slash + 1)) + "library.par";
-    ParFile* lib = nullptr;
-    if (platform::FileReadable(libraryPar)) {
-      lib = ParFile::LoadFromFile(libraryPar.c_str(), task, 1, false);
-      if (!lib->HasText()) {
-        delete lib;
-        lib = nullptr;
-      }
-    }
-    if (!lib) lib = ParFile::CreateEmpty(task);
-    task->libraryPar = task->globalPar = lib;
-    std::string global = platform::ProfileString("startup", "global.par", "PAR\\GLOBAL.PAR", profile);
-    if (!IsNone(global)) {
-      ParFile* g = ParFile::LoadFromFile(global.c_str(), task, 1, true);
-      if (!g->HasText()) {
-        delete g;
-        filenotfound(global.c_str());
-      } else {
-        task->globalPar = g;
-      }
-    } else {
-      task->libraryPar = ParFile::CreateEmpty(task);
-    }
-    std::string mainPar = platform::ProfileString("startup", "main.par", "PAR\\MAIN.PAR", profile);
-    if (!IsNone(mainPar)) {
-      ParFile* m = ParFile::LoadFromFile(mainPar.c_str(), task, 1, true);
-      if (!m->HasText()) {
-        delete m;
-        filenotfound(mainPar.c_str());
-      } else {
-        task->currentPar = m;
-      }
-    } else {
-      task->currentPar = ParFile::CreateEmpty(task);
-    }
-  }
+  // 13: the start-up PAR files of an application.
+  if (!parName) LoadStartupFiles(task, profile);
 
+  // 14: the system variables and the ones start-up sets.
   vars::SetupSystemVariables(*task->vars);
   SetTaskInt(task, "FILTER", task->filterChar);
   SetString(task, "MYNAME$", task->modulePath);
-  std::string cwd = platform::CurrentDirectory();
-  if (cwd.empty() || (cwd.back() != '\\' && cwd.back() != '/')) cwd += '\\';
-  SetString(task, "MYPATH$", cwd);
+  SetString(task, "MYPATH$", vars::DirectoryValue(platform::CurrentDirectory()));
   task->myPath = static_cast<char*>(task->vars->FindVarNoErr("MYPATH$"));
   SetTaskInt(task, "ARGC", static_cast<int32_t>(args.size()));
   SetTaskInt(task, "VFW", 1);
 
+  // 16: the first script: the host's file, or the init file.
   std::string first;
   if (parName) {
     first = parName;

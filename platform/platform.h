@@ -43,10 +43,25 @@ void ReleaseLow(void* base, size_t size);
 const std::vector<std::string>& Arguments();
 void SetArguments(std::vector<std::string> args);
 
-// Full path of the running executable (the host module).
+// Full path of the running executable.
 std::string ExecutablePath();
-// Full path of the file that holds this library (the shared object).
+// Full path of the file that holds this library (the shared object; the
+// executable itself when the core is linked into it, as in the tests).
 std::string LibraryPath();
+// Tests that link the core into their own program name where "the library"
+// lives instead (library.par is looked for beside it).  Empty: the real one.
+void OverrideLibraryPath(std::string path);
+
+// The host module: the program file the application belongs to, whose
+// profile sits beside it.  A POSIX host names it with SetHostModulePath (the
+// runner names the application's program, so that APP.INI beside APP.EXE is
+// the profile); until then it is the running executable.
+void SetHostModulePath(std::string path);
+std::string HostModulePath();
+// The path of a module as the module-file-name query gives it: a handle from
+// OpenResourceModule gives its file, null or an unknown handle the host
+// module.
+std::string ModuleFileName(void* module);
 // The current directory, in the native form.
 std::string CurrentDirectory();
 // An environment variable, or nullptr-equivalent: found = false.
@@ -67,13 +82,33 @@ std::string ResolvePath(const char* name);
 // Profile files (the classic private-profile semantics)
 // ---------------------------------------------------------------------------
 
-// The value of key in [section] of the profile file at path (a native path),
-// trimmed of surrounding blanks; def when the file, section or key is
-// missing.  Section and key names match without regard to case.
+// A profile file is text: "[section]" lines, each followed by "key=value"
+// lines.  Lines end in CR LF, LF or CR (the last one may have none); lines
+// starting with ';' are comments; a '[' line without its ']' is no header
+// and belongs to the section before it; a line without '=' holds no key.
+// Section and key names match without regard to case, and only the first
+// section of a name counts (a repeated header adds nothing), as does the
+// first key of a name in it.  path is resolved with ResolvePath, so
+// "APP.INI" is found for "APP.ini".  Nothing is cached: every call reads
+// the file again, so writes are seen at once.
+
+// The value of key in [section], trimmed of surrounding blanks; a value in
+// matching double or single quotes loses them.  def (null: "") when the
+// file, the section or the key is missing.
 std::string ProfileString(const char* section, const char* key, const char* def, const std::string& path);
-// The same value read as a decimal integer (leading digits, optional sign);
-// def when missing or not a number.
+// The value read as the profile-integer function reads it: def when the
+// key is missing or its value is empty; otherwise an optional sign, then
+// "0x" hexadecimal, "0o" octal, "0b" binary or decimal digits up to the
+// first other character (none: 0), wrapping at 32 bits.
 int ProfileInt(const char* section, const char* key, int def, const std::string& path);
+// Writes key=value into [section], keeping every other line of the file as
+// it was: an existing key line is replaced (the key keeps its spelling), a
+// new key goes after the last non-blank line of its section, a new section
+// at the end of the file, and a missing file is created.  value null
+// removes the key line; key null removes the whole section.  New lines end
+// like the file's first line (CR LF for a new file).  False when section is
+// null or the file cannot be written.
+bool WriteProfileString(const char* section, const char* key, const char* value, const std::string& path);
 
 // ---------------------------------------------------------------------------
 // Screen and devices
@@ -96,9 +131,14 @@ MemoryInfo Memory();
 // Diagnostics and modal boxes
 // ---------------------------------------------------------------------------
 
-// Appends text to the debug output channel (standard error on POSIX) as it
-// stands: no line break is added.
+// Appends text to the debug output channel as it stands: no line break is
+// added.  The channel is standard error unless a sink is set.
 void DebugOutput(const char* text);
+// Sends the debug output to sink (called with each text and context, in
+// order, under a lock; from any thread) instead; null restores standard
+// error.  Tests capture trace lines and CPRINT output with it.
+using DebugSink = void (*)(const char* text, void* context);
+void SetDebugOutputSink(DebugSink sink, void* context);
 
 // Message-box styles and answers, as applications pass and receive them.
 inline constexpr unsigned kMbOk = 0x0, kMbOkCancel = 0x1, kMbAbortRetryIgnore = 0x2,
@@ -108,19 +148,70 @@ inline constexpr unsigned kMbIconError = 0x10, kMbIconQuestion = 0x20, kMbIconWa
 inline constexpr int kIdOk = 1, kIdCancel = 2, kIdAbort = 3, kIdRetry = 4, kIdIgnore = 5,
                      kIdYes = 6, kIdNo = 7;
 
-// Shows a modal message box and returns the answer.  Without a display the
-// text is written to standard error as "caption: text" and the answer comes
-// from the queue of scripted answers (QueueMessageBoxAnswer), or, when that
-// is empty, is the first button's (OK, Abort, Yes; Cancel for Retry/Cancel).
+// Shows a modal message box and returns the answer.  Headless: nothing is
+// shown; the box is recorded (MessageBoxesShown), echoed to standard error
+// as "caption: text" unless echo is off, and answered from the queue of
+// scripted answers (QueueMessageBoxAnswer), or, when that is empty, with
+// the default answer, or when none is set, the first button's (OK, Abort,
+// Yes; Cancel for Retry/Cancel, so that an unattended retry loop ends).
 int MessageBox(const char* text, const char* caption, unsigned style);
-// Headless: the next box is answered with this (kIdRetry, kIdIgnore, ...).
+// Headless: the next box is answered with this (kIdRetry, kIdIgnore, ...);
+// answers queue up in order, one per box.
 void QueueMessageBoxAnswer(int answer);
 // Headless: the answer when the queue is empty (0: the first button), and
 // whether boxes are echoed to standard error.
 void SetDefaultMessageBoxAnswer(int answer);
 void SetMessageBoxEcho(bool echo);
+// Headless: one box that was shown, with the answer it got.
+struct MessageBoxRecord {
+  std::string text;
+  std::string caption;
+  unsigned style;
+  int answer;
+};
+// The boxes shown since the last reset, oldest first (only the latest 1000
+// are kept, so that long unattended runs do not grow without bound).
+std::vector<MessageBoxRecord> MessageBoxesShown();
+// Forgets the recorded boxes and the queued answers, and clears the default
+// answer (echo stays as it is).
+void ResetMessageBoxes();
 // A short alert sound; silent without a display.
 void MessageBeep(unsigned type);
+
+// ---------------------------------------------------------------------------
+// Processor faults
+// ---------------------------------------------------------------------------
+
+// A fault watch: while one is active on a thread, a processor fault on that
+// thread (an invalid memory access, an illegal instruction, an arithmetic
+// trap) first calls report(context), inside the fault, and then takes the
+// course it would have taken without the watch: the handler installed
+// before (a sanitizer's, a host's) or the system's default action, which
+// ends the process with that signal.  A fault is reported, never
+// swallowed, and no code is unwound.
+//
+// POSIX: the report runs in a signal handler (SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL) on an alternate stack, so it may only do async-signal-safe work:
+// no allocation, no locks, no stdio; it writes with the two functions
+// below.  Faults sent by another process (kill) are not reported.  Watches
+// nest; the innermost one reports, once.
+struct FaultWatch {
+  void (*report)(void* context);
+  void* context;
+  FaultWatch* outer;  // set by WatchFaults
+};
+// Makes watch the thread's innermost one (it must stay alive until
+// UnwatchFaults).  The first call in a process installs the handlers.
+void WatchFaults(FaultWatch& watch);
+// Takes the innermost watch (which must be this one) off.
+void UnwatchFaults(FaultWatch& watch);
+// For fault reports: writes length bytes to standard output (stream 1) or
+// standard error (2), without stdio.
+void WriteFaultText(int stream, const char* text, size_t length);
+// For fault reports: shows an OK box with an error icon.  Headless: written
+// to standard error as "caption: text" and a line break (echo or not; the
+// process is about to end, so the box is not recorded).
+void ShowFaultMessageBox(const char* text, const char* caption);
 
 // ---------------------------------------------------------------------------
 // Modules and their resources

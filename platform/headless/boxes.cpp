@@ -1,20 +1,29 @@
-// Headless message boxes: the text goes to standard error and the answer
-// comes from a queue that tests and scripted runs fill in advance.
+// Headless message boxes: nothing is drawn; every box is recorded with its
+// text, caption, style and answer, echoed to standard error, and answered
+// from a queue that tests and scripted runs fill in advance.
 #include "platform/platform.h"
 
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <mutex>
 
 namespace kavrel::platform {
 
 namespace {
-std::mutex boxLock;
+
+constexpr size_t kKeptRecords = 1000;
+
+std::mutex boxLock;  // guards everything below
 int defaultAnswer = 0;
 bool echo = true;
 std::deque<int>& Answers() {
   static std::deque<int> answers;
   return answers;
+}
+std::deque<MessageBoxRecord>& Records() {
+  static std::deque<MessageBoxRecord> records;
+  return records;
 }
 
 int FirstButton(unsigned style) {
@@ -27,6 +36,7 @@ int FirstButton(unsigned style) {
     default: return kIdOk;
   }
 }
+
 }  // namespace
 
 int MessageBox(const char* text, const char* caption, unsigned style) {
@@ -35,12 +45,16 @@ int MessageBox(const char* text, const char* caption, unsigned style) {
     std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
     std::fflush(stderr);
   }
+  int answer;
   if (!Answers().empty()) {
-    int answer = Answers().front();
+    answer = Answers().front();
     Answers().pop_front();
-    return answer;
+  } else {
+    answer = defaultAnswer ? defaultAnswer : FirstButton(style);
   }
-  return defaultAnswer ? defaultAnswer : FirstButton(style);
+  if (Records().size() == kKeptRecords) Records().pop_front();
+  Records().push_back(MessageBoxRecord{text ? text : "", caption ? caption : "", style, answer});
+  return answer;
 }
 
 void SetDefaultMessageBoxAnswer(int answer) {
@@ -56,6 +70,26 @@ void SetMessageBoxEcho(bool on) {
 void QueueMessageBoxAnswer(int answer) {
   std::lock_guard<std::mutex> guard(boxLock);
   Answers().push_back(answer);
+}
+
+std::vector<MessageBoxRecord> MessageBoxesShown() {
+  std::lock_guard<std::mutex> guard(boxLock);
+  return std::vector<MessageBoxRecord>(Records().begin(), Records().end());
+}
+
+void ResetMessageBoxes() {
+  std::lock_guard<std::mutex> guard(boxLock);
+  Records().clear();
+  Answers().clear();
+  defaultAnswer = 0;
+}
+
+// Runs inside a processor fault: no lock, no allocation, no stdio.
+void ShowFaultMessageBox(const char* text, const char* caption) {
+  WriteFaultText(2, caption, std::strlen(caption));
+  WriteFaultText(2, ": ", 2);
+  WriteFaultText(2, text, std::strlen(text));
+  WriteFaultText(2, "\n", 1);
 }
 
 void MessageBeep(unsigned) {}

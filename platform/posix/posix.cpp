@@ -9,9 +9,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <mutex>
 #include <strings.h>
@@ -59,6 +61,12 @@ void ReleaseLow(void* base, size_t size) {
 namespace {
 std::mutex argLock;
 std::vector<std::string>* argVector = nullptr;
+// Every vector handed out stays alive (callers may still hold references);
+// the list keeps them reachable.
+std::deque<std::vector<std::string>>& ArgVectors() {
+  static auto* vectors = new std::deque<std::vector<std::string>>();
+  return *vectors;
+}
 
 std::vector<std::string> ReadOwnArguments() {
   std::vector<std::string> args;
@@ -71,14 +79,13 @@ std::vector<std::string> ReadOwnArguments() {
 
 const std::vector<std::string>& Arguments() {
   std::lock_guard<std::mutex> guard(argLock);
-  if (!argVector) argVector = new std::vector<std::string>(ReadOwnArguments());
+  if (!argVector) argVector = &ArgVectors().emplace_back(ReadOwnArguments());
   return *argVector;
 }
 
 void SetArguments(std::vector<std::string> args) {
   std::lock_guard<std::mutex> guard(argLock);
-  // The previous vector is kept alive: callers may still hold references.
-  argVector = new std::vector<std::string>(std::move(args));
+  argVector = &ArgVectors().emplace_back(std::move(args));
 }
 
 std::string ExecutablePath() {
@@ -89,7 +96,35 @@ std::string ExecutablePath() {
   return buf;
 }
 
+namespace {
+std::mutex moduleLock;  // guards the two names below
+std::string libraryOverride;
+std::string hostModule;
+}  // namespace
+
+void OverrideLibraryPath(std::string path) {
+  std::lock_guard<std::mutex> guard(moduleLock);
+  libraryOverride = std::move(path);
+}
+
+void SetHostModulePath(std::string path) {
+  std::lock_guard<std::mutex> guard(moduleLock);
+  hostModule = std::move(path);
+}
+
+std::string HostModulePath() {
+  {
+    std::lock_guard<std::mutex> guard(moduleLock);
+    if (!hostModule.empty()) return hostModule;
+  }
+  return ExecutablePath();
+}
+
 std::string LibraryPath() {
+  {
+    std::lock_guard<std::mutex> guard(moduleLock);
+    if (!libraryOverride.empty()) return libraryOverride;
+  }
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(&LibraryPath), &info) && info.dli_fname) {
     char buf[4096];
@@ -195,9 +230,37 @@ MemoryInfo Memory() {
   return m;
 }
 
+namespace {
+std::mutex debugLock;
+DebugSink debugSink = nullptr;
+void* debugContext = nullptr;
+}  // namespace
+
 void DebugOutput(const char* text) {
-  std::fputs(text, stderr);
+  std::lock_guard<std::mutex> guard(debugLock);
+  if (debugSink) {
+    debugSink(text ? text : "", debugContext);
+    return;
+  }
+  std::fputs(text ? text : "", stderr);
   std::fflush(stderr);
+}
+
+void SetDebugOutputSink(DebugSink sink, void* context) {
+  std::lock_guard<std::mutex> guard(debugLock);
+  debugSink = sink;
+  debugContext = sink ? context : nullptr;
+}
+
+void WriteFaultText(int stream, const char* text, size_t length) {
+  int fd = stream == 1 ? STDOUT_FILENO : STDERR_FILENO;
+  while (length > 0) {
+    ssize_t n = write(fd, text, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text += n;
+    length -= static_cast<size_t>(n);
+  }
 }
 
 }  // namespace kavrel::platform

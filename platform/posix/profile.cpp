@@ -1,9 +1,14 @@
-// Profile files: "[section]" headers and "key=value" lines, read with the
-// semantics of the classic private-profile functions.
+// Profile files: "[section]" headers and "key=value" lines, read and written
+// with the semantics of the classic private-profile functions.  Writing
+// edits the text in place, so comments, blank lines and the order of
+// everything else survive.
 #include <strings.h>
 
-#include <cstdlib>
+#include <cstdint>
 #include <fstream>
+#include <iterator>
+#include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -11,39 +16,152 @@ namespace kavrel::platform {
 
 namespace {
 
-std::string Trim(const std::string& s) {
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string Trim(std::string_view s) {
   size_t a = 0, b = s.size();
-  while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r')) ++a;
-  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r')) --b;
-  return s.substr(a, b - a);
+  while (a < b && IsBlank(s[a])) ++a;
+  while (b > a && IsBlank(s[b - 1])) --b;
+  return std::string(s.substr(a, b - a));
+}
+
+// One line of the file: [start, end) is its text, [end, next) its line end.
+struct Line {
+  size_t start, end, next;
+};
+
+enum class LineKind { kOther, kHeader, kKey };
+
+struct Parsed {
+  LineKind kind = LineKind::kOther;
+  std::string name;  // section or key name, trimmed
+  std::string value; // key lines: the value, trimmed
+};
+
+std::vector<Line> SplitLines(const std::string& text) {
+  std::vector<Line> lines;
+  size_t i = 0, n = text.size();
+  // A byte-order mark is not part of the first line.
+  if (n >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;
+  while (i < n) {
+    size_t e = i;
+    while (e < n && text[e] != '\n' && text[e] != '\r') ++e;
+    size_t next = e;
+    if (next < n && text[next] == '\r') ++next;
+    if (next < n && text[next] == '\n' && (next == e || text[next - 1] == '\r')) ++next;
+    lines.push_back(Line{i, e, next});
+    i = next;
+  }
+  return lines;
+}
+
+Parsed ParseLine(const std::string& text, const Line& line) {
+  Parsed p;
+  std::string_view l(text.data() + line.start, line.end - line.start);
+  std::string t = Trim(l);
+  if (t.empty() || t[0] == ';') return p;
+  if (t[0] == '[') {
+    size_t close = t.find(']');
+    if (close != std::string::npos) {
+      p.kind = LineKind::kHeader;
+      p.name = Trim(std::string_view(t).substr(1, close - 1));
+    }
+    return p;  // without its ']' the line is nothing
+  }
+  size_t eq = t.find('=');
+  if (eq == std::string::npos) return p;
+  p.name = Trim(std::string_view(t).substr(0, eq));
+  if (p.name.empty()) return p;
+  p.kind = LineKind::kKey;
+  p.value = Trim(std::string_view(t).substr(eq + 1));
+  return p;
+}
+
+bool ReadWhole(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+// Where a section and a key are in the text.
+struct Location {
+  int section = -1;     // index of the header line
+  int sectionEnd = -1;  // index of the first line after the section
+  int lastFilled = -1;  // the section's last non-blank line (the header when none)
+  int key = -1;         // index of the key line
+  std::string keyName;  // the key as the file spells it
+  std::string value;
+};
+
+Location Find(const std::string& text, const std::vector<Line>& lines, const char* section, const char* key) {
+  Location loc;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    Parsed p = ParseLine(text, lines[i]);
+    if (loc.section < 0) {
+      if (p.kind == LineKind::kHeader && strcasecmp(p.name.c_str(), section) == 0) {
+        loc.section = loc.lastFilled = static_cast<int>(i);
+      }
+      continue;
+    }
+    if (p.kind == LineKind::kHeader) {
+      loc.sectionEnd = static_cast<int>(i);
+      return loc;
+    }
+    if (!Trim(std::string_view(text.data() + lines[i].start, lines[i].end - lines[i].start)).empty())
+      loc.lastFilled = static_cast<int>(i);
+    if (p.kind == LineKind::kKey && loc.key < 0 && key && strcasecmp(p.name.c_str(), key) == 0) {
+      loc.key = static_cast<int>(i);
+      loc.keyName = p.name;
+      loc.value = p.value;
+    }
+  }
+  if (loc.section >= 0) loc.sectionEnd = static_cast<int>(lines.size());
+  return loc;
 }
 
 bool Lookup(const char* section, const char* key, const std::string& path, std::string& value) {
-  std::ifstream in(path);
-  if (!in) return false;
-  std::string line;
-  bool inSection = false;
-  while (std::getline(in, line)) {
-    std::string t = Trim(line);
-    if (t.empty() || t[0] == ';') continue;
-    if (t[0] == '[') {
-      size_t close = t.find(']');
-      std::string name = Trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-      inSection = strcasecmp(name.c_str(), section) == 0;
-      continue;
-    }
-    if (!inSection) continue;
-    size_t eq = t.find('=');
-    if (eq == std::string::npos) continue;
-    if (strcasecmp(Trim(t.substr(0, eq)).c_str(), key) == 0) {
-      value = Trim(t.substr(eq + 1));
-      // A value in matching quotes loses them, as the profile functions do.
-      if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
-        value = value.substr(1, value.size() - 2);
-      return true;
-    }
+  if (!section || !key) return false;
+  std::string text;
+  if (!ReadWhole(ResolvePath(path.c_str()), text)) return false;
+  std::vector<Line> lines = SplitLines(text);
+  Location loc = Find(text, lines, section, key);
+  if (loc.key < 0) return false;
+  value = loc.value;
+  // A value in matching quotes loses them, as the profile functions do.
+  if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+    value = value.substr(1, value.size() - 2);
+  return true;
+}
+
+int DigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+  return 99;
+}
+
+// The conversion of the profile-integer function: sign, base prefix,
+// digits up to the first other character, 32-bit wrap-around.
+int ToProfileInt(const std::string& v) {
+  size_t i = 0;
+  bool negative = false;
+  while (i < v.size() && (v[i] == '+' || v[i] == '-')) {
+    if (v[i] == '-') negative = !negative;
+    ++i;
   }
-  return false;
+  int base = 10;
+  if (i + 1 < v.size() && v[i] == '0') {
+    char p = static_cast<char>(v[i + 1] | 0x20);
+    if (p == 'x') base = 16;
+    else if (p == 'o') base = 8;
+    else if (p == 'b') base = 2;
+    if (base != 10) i += 2;
+  }
+  uint32_t result = 0;
+  for (; i < v.size() && DigitValue(v[i]) < base; ++i) result = result * static_cast<uint32_t>(base) + static_cast<uint32_t>(DigitValue(v[i]));
+  if (negative) result = 0u - result;
+  return static_cast<int>(result);
 }
 
 }  // namespace
@@ -56,11 +174,50 @@ std::string ProfileString(const char* section, const char* key, const char* def,
 
 int ProfileInt(const char* section, const char* key, int def, const std::string& path) {
   std::string value;
-  if (!Lookup(section, key, path, value)) return def;
-  char* end = nullptr;
-  long v = std::strtol(value.c_str(), &end, 10);
-  if (end == value.c_str()) return 0;
-  return static_cast<int>(v);
+  if (!Lookup(section, key, path, value) || value.empty()) return def;
+  return ToProfileInt(value);
+}
+
+bool WriteProfileString(const char* section, const char* key, const char* value, const std::string& path) {
+  if (!section) return false;
+  std::string native = ResolvePath(path.c_str());
+  std::string text;
+  ReadWhole(native, text);  // a missing file is an empty one
+  std::vector<Line> lines = SplitLines(text);
+  Location loc = Find(text, lines, section, key);
+
+  std::string eol = "\r\n";
+  if (!lines.empty() && lines[0].next > lines[0].end) eol = text.substr(lines[0].end, lines[0].next - lines[0].end);
+
+  std::string out;
+  if (!key) {
+    if (loc.section < 0) return true;  // nothing to remove
+    out = text.substr(0, lines[loc.section].start) +
+          (static_cast<size_t>(loc.sectionEnd) < lines.size() ? text.substr(lines[loc.sectionEnd].start) : "");
+  } else if (!value) {
+    if (loc.key < 0) return true;
+    out = text.substr(0, lines[loc.key].start) + text.substr(lines[loc.key].next);
+  } else if (loc.key >= 0) {
+    const Line& l = lines[loc.key];
+    out = text.substr(0, l.start) + loc.keyName + "=" + value + text.substr(l.end);
+  } else if (loc.section >= 0) {
+    const Line& l = lines[loc.lastFilled];
+    std::string entry = std::string(key) + "=" + value + eol;
+    // The new key goes on its own line after the section's last filled one;
+    // that line may be the file's last and lack a line end.
+    std::string before = text.substr(0, l.next);
+    if (l.next == l.end) before += eol;
+    out = before + entry + text.substr(l.next);
+  } else {
+    out = text;
+    if (!out.empty() && out.back() != '\n' && out.back() != '\r') out += eol;
+    out += "[" + std::string(section) + "]" + eol + key + "=" + value + eol;
+  }
+  std::ofstream file(native, std::ios::binary | std::ios::trunc);
+  if (!file) return false;
+  file << out;
+  file.flush();
+  return static_cast<bool>(file);
 }
 
 }  // namespace kavrel::platform

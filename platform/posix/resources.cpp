@@ -131,6 +131,12 @@ std::string ModulePath(void* module) {
   return {};
 }
 
+std::string ModuleFileName(void* module) {
+  if (!module) return HostModulePath();
+  std::string path = ModulePath(module);
+  return path.empty() ? HostModulePath() : path;
+}
+
 bool FindResourceBytes(void* module, const char* name, const char* type, ResourceBytes& out) {
   std::string typeEntry, nameEntry;
   if (!EntryName(type, true, typeEntry) || !EntryName(name, false, nameEntry)) return false;
