@@ -442,6 +442,110 @@ KAVREL_API void KAVREL_CALL KavrelInitTask(void *hostInstance, KavrelWindowClass
    KavrelInitTask; valid for the life of the process), or null.  Call it
    before creating tasks; it changes KavrelGetProfile(null) too. */
 KAVREL_API void *KAVREL_CALL KavrelSetHostModule(const char *path);
+/* Hot regions: which numbered region lies under a point of a page        */
+/* ===================================================================== */
+
+/* A hot-region set: a byte map of region numbers (one byte per cell) over
+   a coordinate space of dimensionWidth by dimensionHeight (the page).  The
+   map may be coarser or finer than the coordinates: a point (x, y) lies in
+   cell (x * mapWidth / dimensionWidth, y * mapHeight / dimensionHeight),
+   rounded down (a zero dimension leaves the coordinate as it is).  Cells
+   read from files hold 255 for "no region"; maps made empty hold 0.  A set
+   comes from Malloc, so its address fits a 32-bit script value.  Every
+   function first checks that the handle is a live set and otherwise does
+   nothing and returns 0 (-1 for GetHot and HotRect); null is accepted. */
+typedef struct KavrelHotSet KavrelHotSet;
+
+/* A rectangle: left and top inside, right and bottom just outside. */
+typedef struct KavrelRect {
+  int32_t left, top, right, bottom;
+} KavrelRect;
+
+/* Flags of LoadHot, LoadHotFromMemory, LoadHotBlock and its memory form. */
+#define KAVREL_HOT_REPORT_ERROR   1  /* a missing or corrupted file is an error */
+#define KAVREL_HOT_REPORT_WARNING 2  /* ... a warning (1 | 2: silent, as 0)     */
+#define KAVREL_HOT_ORIGINAL       4  /* LoadHot: load into the original map     */
+
+/* KillHot's newValue that restores cells from the original map. */
+#define KAVREL_HOT_FROM_ORIGINAL 1000
+
+/* A new set over width by height coordinates, without maps.  Null when
+   memory is short (outofmemory has been called).  Release it with
+   DeleteHot. */
+KAVREL_API KavrelHotSet *KAVREL_CALL CreateHot(int32_t width, int32_t height);
+/* Clears the set's magic word and frees its maps and the record; the handle
+   is invalid afterwards. */
+KAVREL_API void KAVREL_CALL DeleteHot(KavrelHotSet *set);
+/* 1 for a live set, else 0. */
+KAVREL_API int32_t KAVREL_CALL isHot(KavrelHotSet *set);
+/* Sets the coordinate space (the maps stay as they are).  Returns width. */
+KAVREL_API int32_t KAVREL_CALL SetHotDimension(KavrelHotSet *set, int32_t width, int32_t height);
+/* Makes sure there is a current map.  When one of nonzero size exists
+   nothing changes and its height is returned.  Otherwise a map of
+   dimensionWidth / 4 by dimensionHeight / 4 cells, all 0, is made and 0 is
+   returned (no map is made when either is 0, or when memory is short). */
+KAVREL_API int32_t KAVREL_CALL CreateHotRegion(KavrelHotSet *set);
+/* Frees the current map (its size becomes 0 by 0).  Returns 0. */
+KAVREL_API int32_t KAVREL_CALL DestroyHotRegion(KavrelHotSet *set);
+/* Reads a ".HOT" file: an 8-bit uncompressed Windows bitmap, plain or
+   packed, whose pixel values are the cell values (its palette is ignored);
+   the map takes the bitmap's size, rows turned top-down.  name: a file name
+   as applications write it.  flags: KAVREL_HOT_REPORT_ERROR or _WARNING
+   choose how a missing file ("%s: File not found") or one that is not such
+   a bitmap ("%s: corrupted file") is reported; KAVREL_HOT_ORIGINAL puts
+   the map into the original map instead of the current one.  Returns 1, or
+   0 with the maps unchanged. */
+KAVREL_API int32_t KAVREL_CALL LoadHot(KavrelHotSet *set, const char *name, int32_t flags);
+/* LoadHot on a bitmap file image in memory ("BM" first; messages name it
+   "Memory").  No length is passed: dib must hold as many bytes as its
+   headers describe.  The image stays the caller's. */
+KAVREL_API int32_t KAVREL_CALL LoadHotFromMemory(KavrelHotSet *set, const void *dib, int32_t flags);
+/* The region under (x, y): 0 to 254, or -1 when there is no current map,
+   the point lies outside it (negative coordinates included) or its cell
+   holds 255. */
+KAVREL_API int32_t KAVREL_CALL GetHot(KavrelHotSet *set, int32_t x, int32_t y);
+/* Fills the rectangle (x, y, width, height) in coordinates with region
+   value (its low byte), making a map first when there is none
+   (CreateHotRegion).  The rectangle is scaled to cells, widened by one cell
+   to the right (downwards) when the map is coarser than the coordinates
+   across (down), so partly covered cells count, and clipped to the map.
+   Returns 0, or the width (else the height) when it is 0 or negative, in
+   which case nothing is done. */
+KAVREL_API int32_t KAVREL_CALL HotBlock(KavrelHotSet *set, int32_t x, int32_t y, int32_t width, int32_t height,
+                                        int32_t value);
+/* *rect receives the bounding rectangle, in coordinates, of the cells of
+   the current map that hold region.  Returns 0 when the region occurs;
+   otherwise -1 and *rect is all 0 (also for region 256 or more, a set
+   without a map, and a dead set).  rect must not be null (-1 then). */
+KAVREL_API int32_t KAVREL_CALL HotRect(KavrelHotSet *set, int32_t region, KavrelRect *rect);
+/* Renumbers the current map.  newValue KAVREL_HOT_FROM_ORIGINAL: the cells
+   holding region take the value of the same cell of the original map,
+   provided both maps have the same number of cells (else nothing happens).
+   region -1: every cell becomes 0.  Otherwise the cells holding region
+   become newValue (its low byte).  Returns region, or 0 when the map was
+   cleared or nothing could be done. */
+KAVREL_API int32_t KAVREL_CALL KillHot(KavrelHotSet *set, int32_t region, int32_t newValue);
+/* Copies the top-left part of an 8-bit bitmap file (plain or packed) into
+   the current map with its top-left corner at (x, y) in coordinates.
+   width and height (coordinates; negative: the whole bitmap) are scaled
+   to cells and cut to the bitmap and to the map; cells outside the map
+   are never written.  key 0 to 255: bitmap pixels of that value are not
+   copied; any other key copies all.  flags as for LoadHot (the original
+   map bit has no meaning).  Returns 1, or 0 when there is no current map
+   or the file cannot be read (the map is unchanged). */
+KAVREL_API int32_t KAVREL_CALL LoadHotBlock(KavrelHotSet *set, const char *name, int32_t x, int32_t y,
+                                            int32_t width, int32_t height, int32_t flags, int32_t key);
+/* LoadHotBlock from a bitmap file image in memory, as LoadHotFromMemory
+   takes it. */
+KAVREL_API int32_t KAVREL_CALL LoadHotBlockFromMemory(KavrelHotSet *set, const void *dib, int32_t x, int32_t y,
+                                                      int32_t width, int32_t height, int32_t flags, int32_t key);
+/* Keeps a copy of the current map (replacing an earlier copy; without a
+   current map the earlier copy is dropped).  Returns the bytes saved. */
+KAVREL_API int32_t KAVREL_CALL HotSave(KavrelHotSet *set);
+/* Replaces the current map by the copy HotSave kept, which is then
+   forgotten.  Returns 1 when restored, 0 when there was no copy (the map
+   is unchanged). */
+KAVREL_API int32_t KAVREL_CALL HotRestore(KavrelHotSet *set);
 
 KAVREL_EXTERN_C_END
 
