@@ -5,6 +5,10 @@
 // per-class free lists (powers of two from 16 bytes to 1 MiB), larger ones get
 // a region of their own.  One lock serialises all callers: allocation is
 // rare on the hot paths of the interpreter.
+//
+// Under AddressSanitizer the bytes of a block past the size asked for, and
+// whole freed blocks, are poisoned, so that overruns and use after Free in
+// these blocks are caught as they are in the system heap's.
 #include "imaging/alloc.h"
 
 #include <atomic>
@@ -13,6 +17,23 @@
 #include <mutex>
 
 #include "platform/platform.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KAVREL_ALLOC_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KAVREL_ALLOC_ASAN 1
+#endif
+#ifdef KAVREL_ALLOC_ASAN
+#include <sanitizer/asan_interface.h>
+#define POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define POISON(p, n) ((void)(p), (void)(n))
+#define UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
 
 namespace kavrel::imaging {
 
@@ -26,9 +47,10 @@ constexpr uint32_t kLargeClass = 0xFFu;
 constexpr uint32_t kLiveMark = 0x4B564D41u;  // "AMVK"
 
 struct Header {
-  uint32_t mark;       // kLiveMark while the block is handed out
-  uint32_t sizeClass;  // shift, or kLargeClass
-  uint64_t regionSize; // large blocks: size of their region
+  uint32_t mark;         // kLiveMark while the block is handed out
+  uint32_t sizeClass;    // shift, or kLargeClass
+  uint32_t size;         // the size asked for
+  uint32_t regionPages;  // large blocks: size of their region in 4 KiB pages
 };
 static_assert(sizeof(Header) == kHeader);
 
@@ -50,25 +72,35 @@ int ClassFor(size_t total) {
 
 Header* HeaderOf(void* block) { return reinterpret_cast<Header*>(static_cast<char*>(block) - kHeader); }
 
+// Bytes a block can hold without moving.
+size_t ClassCapacity(const Header* h) {
+  if (h->sizeClass == kLargeClass) return size_t{h->regionPages} * 4096 - kHeader;
+  return (size_t{1} << h->sizeClass) - kHeader;
+}
+
 void* AllocateLocked(size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
   size_t total = size + kHeader;
   if (total > (size_t{1} << kMaxShift)) {
     size_t regionSize = (total + 4095) & ~size_t{4095};
+    if (regionSize / 4096 > UINT32_MAX) return nullptr;
     void* region = platform::ReserveLow(regionSize);
     if (!region) return nullptr;
     auto* h = static_cast<Header*>(region);
     h->mark = kLiveMark;
     h->sizeClass = kLargeClass;
-    h->regionSize = regionSize;
+    h->size = static_cast<uint32_t>(size);
+    h->regionPages = static_cast<uint32_t>(regionSize / 4096);
+    POISON(static_cast<char*>(region) + total, regionSize - total);
     return static_cast<char*>(region) + kHeader;
   }
   int shift = ClassFor(total);
   size_t blockSize = size_t{1} << shift;
   char* raw;
   if (FreeNode* node = freeLists[shift]) {
-    freeLists[shift] = node->next;
     raw = reinterpret_cast<char*>(node);
+    UNPOISON(raw, blockSize);
+    freeLists[shift] = node->next;
     std::memset(raw, 0, blockSize);
   } else {
     if (arenaNext == nullptr || static_cast<size_t>(arenaEnd - arenaNext) < blockSize) {
@@ -77,14 +109,18 @@ void* AllocateLocked(size_t size) {
       if (!arena) return nullptr;
       arenaNext = static_cast<char*>(arena);
       arenaEnd = arenaNext + kArenaSize;
+      POISON(arenaNext, kArenaSize);
     }
     raw = arenaNext;  // fresh arena memory is already zero
     arenaNext += blockSize;
+    UNPOISON(raw, blockSize);
   }
   auto* h = reinterpret_cast<Header*>(raw);
   h->mark = kLiveMark;
   h->sizeClass = static_cast<uint32_t>(shift);
-  h->regionSize = 0;
+  h->size = static_cast<uint32_t>(size);
+  h->regionPages = 0;
+  POISON(raw + total, blockSize - total);
   return raw + kHeader;
 }
 
@@ -95,7 +131,9 @@ void FreeLocked(void* block) {
   if (h->mark != kLiveMark) return;
   h->mark = 0;
   if (h->sizeClass == kLargeClass) {
-    platform::ReleaseLow(h, h->regionSize);
+    size_t regionSize = size_t{h->regionPages} * 4096;
+    UNPOISON(h, regionSize);  // the address range may be mapped again by others
+    platform::ReleaseLow(h, regionSize);
     return;
   }
   const uint32_t sizeClass = h->sizeClass;
@@ -104,6 +142,7 @@ void FreeLocked(void* block) {
   auto* node = reinterpret_cast<FreeNode*>(h);
   node->next = freeLists[sizeClass];
   freeLists[sizeClass] = node;
+  POISON(static_cast<char*>(block), (size_t{1} << sizeClass) - kHeader);
 }
 
 }  // namespace
@@ -117,9 +156,7 @@ uint32_t ToScriptAddress(const void* p) {
 uint64_t AllocationCount() { return allocations.load(std::memory_order_relaxed); }
 
 size_t BlockCapacity(const void* block) {
-  const Header* h = reinterpret_cast<const Header*>(static_cast<const char*>(block) - kHeader);
-  if (h->sizeClass == kLargeClass) return h->regionSize - kHeader;
-  return (size_t{1} << h->sizeClass) - kHeader;
+  return reinterpret_cast<const Header*>(static_cast<const char*>(block) - kHeader)->size;
 }
 
 }  // namespace kavrel::imaging
@@ -140,15 +177,22 @@ KAVREL_API void* KAVREL_CALL Malloc(uint32_t size) {
 
 KAVREL_API void* KAVREL_CALL Realloc(void* block, uint32_t size) {
   if (!block) return Malloc(size);
-  if (HeaderOf(block)->mark != kLiveMark) return nullptr;
-  size_t capacity = BlockCapacity(block);
-  if (size <= capacity) return block;
   void* fresh;
   {
     std::lock_guard<std::mutex> guard(heapLock);
+    Header* h = HeaderOf(block);
+    if (h->mark != kLiveMark) return nullptr;
+    size_t capacity = ClassCapacity(h);
+    if (size <= capacity) {
+      // It fits where it is: only the accessible part changes.
+      h->size = size;
+      UNPOISON(block, size);
+      POISON(static_cast<char*>(block) + size, capacity - size);
+      return block;
+    }
     fresh = AllocateLocked(size);
     if (fresh) {
-      std::memcpy(fresh, block, capacity);
+      std::memcpy(fresh, block, h->size);
       FreeLocked(block);
     }
   }

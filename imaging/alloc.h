@@ -20,7 +20,7 @@ inline void* FromScriptAddress(uint32_t a) { return reinterpret_cast<void*>(stat
 // Blocks handed out by Malloc and Realloc so far (benchmarks count them).
 uint64_t AllocationCount();
 
-// Usable size of a block from Malloc (at least the size asked for).
+// Usable size of a block from Malloc or Realloc: the size asked for.
 size_t BlockCapacity(const void* block);
 
 // Base for classes whose objects scripts can address: new and delete go

@@ -73,3 +73,36 @@ TEST(Allocator, DoubleFreeIsHarmless) {
 
 }  // namespace
 }  // namespace kavrel::imaging
+
+#if defined(__SANITIZE_ADDRESS__)
+namespace kavrel::imaging {
+namespace {
+
+// Under AddressSanitizer the bytes past a block and freed blocks are
+// poisoned: overruns and use after Free are reported.
+TEST(AllocatorDeathTest, OverrunsAndUseAfterFreeAreCaught) {
+  EXPECT_DEATH(
+      {
+        auto* volatile p = static_cast<char*>(Malloc(10));
+        p[10] = 1;
+      },
+      "use-after-poison");
+  EXPECT_DEATH(
+      {
+        auto* volatile p = static_cast<char*>(Malloc(3000));
+        Free(p);
+        p[0] = 1;
+      },
+      "use-after-poison");
+  EXPECT_DEATH(
+      {
+        auto* volatile p = static_cast<char*>(Malloc(100));
+        p = static_cast<char*>(Realloc(p, 40));
+        p[40] = 1;
+      },
+      "use-after-poison");
+}
+
+}  // namespace
+}  // namespace kavrel::imaging
+#endif
