@@ -12,6 +12,7 @@
 #include "kernel/interpreter.h"
 #include "kernel/parfile.h"
 #include "platform/platform.h"
+#include "vars/memory_block.h"
 #include "vars/var_table.h"
 
 namespace kavrel::kernel {
@@ -209,10 +210,7 @@ void ShutdownTask(Task* task) {
   }
   SetErrorHandler(task->previousErrorHandler);
   task->magic = 0;
-  for (auto& slot : task->memorySlots) {
-    Free(slot.data);
-    slot = MemorySlot{};
-  }
+  vars::ReleaseTaskData(task);
 }
 
 void ReleaseTask(Task* task) { delete task; }
