@@ -19,6 +19,7 @@
 
 #include "kavrel.h"
 #include "kernel/text.h"
+#include "tools/kvpack/packed_file.h"
 
 namespace kavrel::vars {
 namespace {
@@ -515,6 +516,24 @@ TEST_F(ArrayFileTest, MissingFilesAndUnwritableFolders) {
   EXPECT_EQ(Read("old.txt"), "new\r\n");
   EXPECT_EQ(::SaveArray(a, Path("old.txt").c_str(), 0, 0, 0), 1);
   EXPECT_EQ(Read("old.txt"), "");
+  DeleteArray(a);
+}
+
+TEST_F(ArrayFileTest, LoadsPackedAndScrambledFilesThroughLoadFile) {
+  std::string text = "one\r\ntwo\r\n";
+  std::vector<uint8_t> data(text.begin(), text.end());
+  std::vector<uint8_t> scrambled = kvpack::MakeScrambledFile(data, kvpack::DefaultKey(data));
+  std::vector<uint8_t> packed = kvpack::MakePackedFile(data);
+  Write("scrambled.txt", std::string(scrambled.begin(), scrambled.end()));
+  Write("packed.txt", std::string(packed.begin(), packed.end()));
+  void* a = CreateArray(KAVREL_ARRAY_STRING, 0);
+  EXPECT_EQ(::LoadArray(a, Path("scrambled.txt").c_str(), 0, -1, 0, 0), 2);
+  EXPECT_EQ(Text(a, 1), "two");
+  EXPECT_EQ(::LoadArray(a, Path("packed.txt").c_str(), 0, -1, 0, 0), 2);
+  EXPECT_EQ(Text(a, 0), "one");
+  // Flag 4: the scrambled bytes are read as they are.
+  ::LoadArray(a, Path("scrambled.txt").c_str(), 0, 1, 0, 4);
+  EXPECT_NE(Text(a, 0), "one");
   DeleteArray(a);
 }
 
