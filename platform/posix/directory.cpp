@@ -57,17 +57,21 @@ std::vector<FoundFile> FindFiles(const char* pattern) {
   if (cut == std::string::npos && text.size() >= 2 && text[1] == ':') cut = 1;
   std::string folder = cut == std::string::npos ? std::string(".") : ResolvePath(text.substr(0, cut + 1).c_str());
   std::string mask = cut == std::string::npos ? text : text.substr(cut + 1);
-  if (folder.empty()) folder = "/";
+  // (push_back, not = "/": GCC 12 warns falsely with -Wrestrict on that.)
+  if (folder.empty()) folder.push_back('/');
   if (mask.empty()) return found;
   DIR* dir = opendir(folder.c_str());
   if (!dir) return found;
-  std::string prefix = folder.back() == '/' ? folder : folder + "/";
+  std::string prefix = folder;
+  if (prefix.back() != '/') prefix.push_back('/');
   while (dirent* entry = readdir(dir)) {
     std::string name = entry->d_name;
     if (name == "." || name == ".." || !MatchesWindows(mask, name)) continue;
     struct stat st{};
     uint32_t attributes = 0;
-    if (stat((prefix + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) attributes |= kFileAttributeDirectory;
+    std::string path = prefix;
+    path.append(name);
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) attributes |= kFileAttributeDirectory;
     found.push_back(FoundFile{name, attributes});
   }
   closedir(dir);

@@ -571,7 +571,9 @@ TEST_F(ArrayFileTest, DirListsMatchingFilesOnly) {
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, c.names) << c.pattern;
     EXPECT_EQ(GetArraySize(a), std::max<int32_t>(1, n));
-    if (n == 0) EXPECT_EQ(Text(a, 0), "old") << c.pattern;
+    if (n == 0) {
+      EXPECT_EQ(Text(a, 0), "old") << c.pattern;
+    }
     DeleteArray(a);
   }
   // Windows-style folder names: backslashes and any letter case.
