@@ -34,11 +34,12 @@ int32_t CopyOut(const char* text, char* buffer, int32_t length) {
   return 1;
 }
 
+// Truncation toward zero as everywhere in the runtime (Value::AsInt): the
+// processor's 64-bit conversion, keeping the low 32 bits; NaN and values
+// beyond the 64-bit range give the lowest integer.
 int32_t TruncateToInt(double v) {
-  // Values outside the integer range (and NaN) give the lowest integer, as
-  // the processor's conversion does, instead of undefined behaviour.
-  if (!(v > -2147483649.0 && v < 2147483648.0)) return INT32_MIN;
-  return static_cast<int32_t>(v);
+  if (v != v || v >= 9.2e18 || v <= -9.2e18) return INT32_MIN;
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(v))));
 }
 
 // The elements [start, start + count) that Sort works on, or false.

@@ -98,6 +98,7 @@ TEST(Array, IntegersAndDoublesStoredInEachType) {
       {KAVREL_ARRAY_FLOAT, -5, -2.9, "-5", "-2.9", -2},
       {KAVREL_ARRAY_STRING, 7, 1e20, "7", "1e+20", 1},  // the text "1e+20" reads as 1
       {KAVREL_ARRAY_FLOAT, 7, 1e20, "7", "1e+20", INT32_MIN},
+      {KAVREL_ARRAY_INT, 7, 4294967301.0, "7", "5", 5},  // wraps as the runtime's truncation does
   };
   for (const Case& c : cases) {
     auto* a = static_cast<Array*>(CreateArray(c.type, 2));
