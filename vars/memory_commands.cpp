@@ -39,9 +39,15 @@ void ResizeBuffer(MemorySlot& slot, int32_t size) {
     slot = MemorySlot{};
     return;
   }
+  size_t oldCapacity = slot.data ? imaging::BlockCapacity(slot.data) : 0;
   auto* data = static_cast<uint8_t*>(Realloc(slot.data, static_cast<uint32_t>(size) + 1u));
   if (!data) return;  // outofmemory has been called; the old buffer stays
-  if (size > slot.length) std::memset(data + std::max(slot.length, 0), 0, static_cast<size_t>(size - slot.length) + 1);
+  // Bytes past the old capacity come zeroed from the allocator; only those
+  // the old block held beyond its length may be stale.  (Clearing just
+  // these keeps a large buffer's untouched pages uncommitted.)
+  size_t from = static_cast<size_t>(std::max(slot.length, 0));
+  size_t to = std::min(static_cast<size_t>(size) + 1, oldCapacity);
+  if (to > from) std::memset(data + from, 0, to - from);
   slot.data = data;
   slot.length = size;
 }

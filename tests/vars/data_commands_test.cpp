@@ -22,9 +22,9 @@ struct ErrorCase {
   const char* message;  // printed error, %s = file name
 };
 
-void ExpectErrors(const std::vector<ErrorCase>& cases) {
+// name: a file of the test's own (the tests may run side by side).
+void ExpectErrors(const std::string& name, const std::vector<ErrorCase>& cases) {
   for (const ErrorCase& c : cases) {
-    std::string name = "data_error.par";
     ScriptResult r = RunScript("VAR n\r\nVAR f@\r\nVAR s$, 10\r\n" + std::string(c.text) + "\r\n", name);
     char expected[256];
     std::snprintf(expected, sizeof expected, c.message, name.c_str());
@@ -34,7 +34,7 @@ void ExpectErrors(const std::vector<ErrorCase>& cases) {
 }
 
 TEST(ArrayCommands, ErrorMessages) {
-  ExpectErrors({
+  ExpectErrors("array_error.par", {
       {"ARRAY MAKE 21, 3", "Error: Invalid array: 21 in file %s,line 4\n"},
       {"ARRAY STRING -1, 3", "Error: Invalid array: -1 in file %s,line 4\n"},
       {"ARRAY CLOSE 99", "Error: Invalid array: 99 in file %s,line 4\n"},
@@ -65,14 +65,14 @@ TEST(ArrayCommands, ErrorMessages) {
 
 TEST(ArrayCommands, SaveFromTheEndOrWithoutAnArrayIsNoError) {
   ScriptResult r = RunScript(
-      "ARRAY MAKE 0, 2\r\nASAVE \"data_tmp.txt\", 0, 2\r\nARRAY MAKE 1, 0\r\nASAVE \"data_tmp.txt\", 1\r\n"
-      "ASAVE \"data_tmp.txt\", 7\r\nCPRINT \"ok\"\r\n");
+      "ARRAY MAKE 0, 2\r\nASAVE \"data_end_tmp.txt\", 0, 2\r\nARRAY MAKE 1, 0\r\nASAVE \"data_end_tmp.txt\", 1\r\n"
+      "ASAVE \"data_end_tmp.txt\", 7\r\nCPRINT \"ok\"\r\n");
   EXPECT_EQ(r.output, "ok");
-  std::remove("data_tmp.txt");
+  std::remove("data_end_tmp.txt");
 }
 
 TEST(MemoryCommands, ErrorMessages) {
-  ExpectErrors({
+  ExpectErrors("memory_error.par", {
       {"MALLOC 21, 10", "Error: Illegal memory block number 21 in file %s,line 4\n"},
       {"MFREE -1", "Error: Illegal memory block number -1 in file %s,line 4\n"},
       {"MLEN 30 -> n", "Error: Illegal memory block number 30 in file %s,line 4\n"},
