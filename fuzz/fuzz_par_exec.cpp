@@ -2,6 +2,10 @@
 // so that loops end.  Every script error is answered with Ignore silently.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
 
 #include "kernel/errors.h"
 #include "kernel/interpreter.h"
@@ -24,7 +28,30 @@ Task* FuzzTask() {
 }
 }  // namespace
 
+// Scripts can write files (ASAVE, BSAVE, BPUT): they run in a folder of
+// their own, and the fuzzer's folder is current again between inputs.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    static const std::string scratch = [] {
+      char folder[] = "/tmp/kavrel-fuzz-par-exec-XXXXXX";
+      if (!mkdtemp(folder)) std::abort();
+      return std::string(folder);
+    }();
+    char here[4096];
+    if (!getcwd(here, sizeof here) || chdir(scratch.c_str()) != 0) std::abort();
+    home_ = here;
+  }
+  ~ScratchFolder() {
+    if (chdir(home_.c_str()) != 0) std::abort();
+  }
+
+ private:
+  std::string home_;
+};
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ScratchFolder scratch;
   Task* task = FuzzTask();
   ParFile* par = ParFile::LoadFromMemory(data, size, "FUZZ.PAR", task, false);
   if (par->HasText()) {

@@ -546,6 +546,124 @@ KAVREL_API int32_t KAVREL_CALL HotSave(KavrelHotSet *set);
    forgotten.  Returns 1 when restored, 0 when there was no copy (the map
    is unchanged). */
 KAVREL_API int32_t KAVREL_CALL HotRestore(KavrelHotSet *set);
+/* Arrays                                                                 */
+/* ===================================================================== */
+
+/* An array is a growable table of 32-bit integers (type 0), strings (1) or
+   doubles (2), held by handle.  Every element can be read and written as an
+   integer, a double or text; the conversions are those of the element type.
+   Indexes are unsigned: a negative index is out of range.  Every function
+   below except CreateArray first checks the handle as isArray does and
+   returns its failure value for an invalid one (null, stale or garbage
+   handles included).  Arrays are not locked: use one from one thread. */
+#define KAVREL_ARRAY_INT    0
+#define KAVREL_ARRAY_STRING 1
+#define KAVREL_ARRAY_FLOAT  2
+
+/* 1 when handle is a live array, else 0.  Safe on any value: the handle is
+   looked up among the live arrays before it is read. */
+KAVREL_API int32_t KAVREL_CALL isArray(void *handle);
+/* A new array of type with size elements (a negative size counts as 0), all
+   0, never-set strings or 0.0.  Returns the handle (release it with
+   DeleteArray), or null for another type. */
+KAVREL_API void *KAVREL_CALL CreateArray(int32_t type, int32_t size);
+/* Destroys the array; the handle becomes invalid.  1, or 0. */
+KAVREL_API int32_t KAVREL_CALL DeleteArray(void *handle);
+/* Sets every element to 0, a never-set string or 0.0.  1, or 0. */
+KAVREL_API int32_t KAVREL_CALL ClearArray(void *handle);
+/* Changes the size: new elements read as 0, never-set strings or 0.0;
+   strings cut off are freed.  Element addresses become invalid.  1, or 0
+   (also for a negative size). */
+KAVREL_API int32_t KAVREL_CALL ExpandArray(void *handle, int32_t size);
+/* Element index as text ("%d", the string, "%g") into buffer: at most
+   length - 1 characters, always terminated.  1, or 0 for a bad index. */
+KAVREL_API int32_t KAVREL_CALL ArrayToString(void *handle, int32_t index, char *buffer, int32_t length);
+/* Element index as an integer into *value (strings by strtolong, doubles
+   truncated toward zero).  1, or 0 for a bad index. */
+KAVREL_API int32_t KAVREL_CALL ArrayToIntEx(void *handle, int32_t index, int32_t *value);
+/* The same as the result; 2147483647 for an invalid handle or index. */
+KAVREL_API int32_t KAVREL_CALL ArrayToInt(void *handle, int32_t index);
+/* Stores text at index (integers by strtolong, doubles as a decimal number
+   or by strtolong when that gives 0; strings are copied).  1, or 0. */
+KAVREL_API int32_t KAVREL_CALL StringToArray(void *handle, int32_t index, const char *text);
+/* Stores an integer at index (strings get its decimal text).  1, or 0. */
+KAVREL_API int32_t KAVREL_CALL IntToArray(void *handle, int32_t index, int32_t value);
+/* Writes elements start, start + 1, ... (count of them; a negative count:
+   to the end) to a text file, one a line ended by CR LF, each as its text
+   (at most 259 characters) with codes 1 and 2 written as '^' and '~', codes
+   3 to 8 as the escape character (GetFilterChar) and the digit, line feed
+   and carriage return as the escape character and 'n' or 'r'.  The file is
+   written under a temporary name and renamed over the old one.  flags: 1
+   reports a file that cannot be written as an error, 2 as a warning ("%s:
+   unable to create file").  1, or 0 when the file cannot be written (the
+   old file is left as it was). */
+KAVREL_API int32_t KAVREL_CALL SaveArray(void *handle, const char *name, int32_t start, int32_t count,
+                                         int32_t flags);
+/* Reads the lines of a text file (LoadFile with flags & 7) into elements
+   start, start + 1, ..., at most count of them (count < 1: all), skipping
+   the first firstLine - 1 lines, and undoes the substitutions of SaveArray
+   (the escape character before 't' gives a tab, before a digit that code,
+   before '0' ends the line, before anything else that character).  Lines
+   longer than 255 characters are cut after their last blank (which is
+   dropped) or after the 255th character.  The array grows as needed unless
+   flags has 8.  Returns the number of elements read, 0 (start negative, or
+   beyond the end with flag 8, or fewer lines than firstLine), or -1 when the
+   file cannot be read. */
+KAVREL_API int32_t KAVREL_CALL LoadArray(void *handle, const char *name, int32_t start, int32_t count,
+                                         int32_t firstLine, int32_t flags);
+/* Sorts count elements from start (count <= 0 or past the end: to the end),
+   ascending for direction >= 0, descending otherwise.  Strings order as the
+   Windows comparison lstrcmp does (letters by base letter, then accents,
+   then lower case before upper case; hyphens and apostrophes count last);
+   never-set strings come first.  1, or 0 for an invalid handle. */
+KAVREL_API int32_t KAVREL_CALL SortArray(void *handle, int32_t start, int32_t count, int32_t direction);
+/* Stores the names of the files (not folders) matching pattern ("PAR\*.PAR",
+   letter case ignored) from element 0 on, growing the array unless flags has
+   8; elements after the names keep their values.  Returns the number of
+   names, 0 when nothing matches (the array is then unchanged). */
+KAVREL_API int32_t KAVREL_CALL DirArray(void *handle, const char *pattern, int32_t flags);
+/* Number of elements, or -1. */
+KAVREL_API int32_t KAVREL_CALL GetArraySize(void *handle);
+/* KAVREL_ARRAY_INT, _STRING or _FLOAT, or -1. */
+KAVREL_API int32_t KAVREL_CALL GetArrayType(void *handle);
+/* The escape character of array files on the calling thread ('\' at
+   first); SetFilterChar replaces it and returns the previous one. */
+KAVREL_API char KAVREL_CALL GetFilterChar(void);
+KAVREL_API char KAVREL_CALL SetFilterChar(char c);
+
+/* ===================================================================== */
+/* Memory blocks                                                          */
+/* ===================================================================== */
+
+/* A memory block is a data file read whole into memory, held by handle.
+   Every function below except CreateMemoryBlock checks the handle as
+   isMemoryBlock does first (any value is safe to pass). */
+
+/* Reads the file with LoadFile (flags as there: 1 a missing file is an
+   error, 2 a warning, 4 do not descramble, 16 do not unpack).  Returns the
+   handle (release it with FreeMemoryBlock), or null when LoadFile fails. */
+KAVREL_API void *KAVREL_CALL CreateMemoryBlock(const char *name, int32_t flags);
+/* Frees the block and its content; the handle becomes invalid.  Nothing for
+   an invalid handle. */
+KAVREL_API void KAVREL_CALL FreeMemoryBlock(void *handle);
+/* 1 when handle is a live memory block, else 0. */
+KAVREL_API int32_t KAVREL_CALL isMemoryBlock(void *handle);
+/* Bytes of content (a carriage return follows them), or 0. */
+KAVREL_API int32_t KAVREL_CALL memoryGetLength(void *handle);
+/* The content, owned by the block; null for an invalid handle. */
+KAVREL_API void *KAVREL_CALL memoryGetAddress(void *handle);
+/* The name the block was loaded from (at most 255 characters), owned by the
+   block; null for an invalid handle. */
+KAVREL_API const char *KAVREL_CALL memoryGetFileName(void *handle);
+/* The bitmap file image in the block: when the content starts with "BM",
+   the content itself (copy 0) or a new copy of it; otherwise the content
+   unpacked (Unpack) when that gives "BM" data, in a new buffer.  Null when
+   the block holds no bitmap or the handle is invalid.  Release what this
+   returns with memoryFreeBitmap. */
+KAVREL_API void *KAVREL_CALL memoryGetBitmap(void *handle, int32_t copy);
+/* Frees a bitmap from memoryGetBitmap unless it is the block's content;
+   nothing for an invalid handle or a bitmap not starting with "BM". */
+KAVREL_API void KAVREL_CALL memoryFreeBitmap(void *handle, void *bitmap);
 
 KAVREL_EXTERN_C_END
 

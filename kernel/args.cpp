@@ -11,6 +11,8 @@
 #include "kernel/parfile.h"
 #include "kernel/task.h"
 #include "kernel/text.h"
+#include "vars/array.h"
+#include "vars/memory_block.h"
 #include "vars/var_table.h"
 
 namespace kavrel::kernel {
@@ -196,9 +198,13 @@ NumRef ParFile::NumericRefAt(bool allowArrays) {
       SkipBlanks();
       if (*position_ != ']') report_error(kInterpreter, "']' expected");
       ++position_;
-      if (!task_ || !task_->arrays[n]) report_error(kError, "Array %d does not exist", n);
-      // FIXME: arrays are not built yet, so no slot can hold one.
-      report_error(kError, "Array %d: Illegal index %d", n, index);
+      vars::Array* array = task_ ? vars::Array::FromHandle(task_->arrays[n]) : nullptr;
+      if (!array) report_error(kError, "Array %d does not exist", n);
+      if (array->Type() == vars::kStringArray)
+        report_error(kError, "Array %d: Cannot take integer address of a string array element", n);
+      void* element = array->ElementAddress(static_cast<uint32_t>(index));
+      if (!element) report_error(kError, "Array %d: Illegal index %d", n, index);
+      return NumRef{element, array->Type() == vars::kFloatArray ? RefKind::kFloat : RefKind::kInt};
     }
     if (!IsDigit(static_cast<unsigned char>(c))) report_error(kInterpreter, "Illegal local variable");
     int n = c - '0';
@@ -253,8 +259,9 @@ uint32_t ParFile::MemoryHandle() {
   int32_t* ref = IntRef();
   int32_t handle;
   std::memcpy(&handle, ref, sizeof handle);
-  // FIXME: memory blocks are not built yet, so no value names a live one.
-  report_error(kError, "%08X: invalid memory block handle", static_cast<unsigned>(handle));
+  if (!vars::MemoryBlock::IsMemoryBlock(imaging::FromScriptAddress(static_cast<uint32_t>(handle))))
+    report_error(kError, "%08X: invalid memory block handle", static_cast<unsigned>(handle));
+  return static_cast<uint32_t>(handle);
 }
 
 char* ParFile::StringRef() {

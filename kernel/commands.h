@@ -98,4 +98,40 @@ void CmdRead(ParFile&);
 void CmdRestore(ParFile&);
 void CmdStop(ParFile&);
 
+// ---- arrays (vars/array_commands.cpp) ---------------------------------------
+void CmdArrayMake(ParFile&);
+void CmdArrayString(ParFile&);
+void CmdArrayFloat(ParFile&);
+void CmdArrayInit(ParFile&);
+void CmdArrayClose(ParFile&);
+void CmdA2V(ParFile&);
+void CmdV2A(ParFile&);
+void CmdALoad(ParFile&);
+void CmdASave(ParFile&);
+void CmdSort(ParFile&);
+void CmdDir(ParFile&);
+void CmdFilter(ParFile&);
+
+// ---- memory blocks and numbered buffers (vars/memory_commands.cpp) ---------
+void CmdFLoad(ParFile&);
+void CmdFFree(ParFile&);
+void CmdMAlloc(ParFile&);
+void CmdMFree(ParFile&);
+void CmdMLen(ParFile&);
+void CmdMSet(ParFile&);
+void CmdMCopy(ParFile&);
+void CmdPeek(ParFile&);
+void CmdPoke(ParFile&);
+void CmdWPeek(ParFile&);
+void CmdWPoke(ParFile&);
+void CmdLPeek(ParFile&);
+void CmdLPoke(ParFile&);
+void CmdFPeek(ParFile&);
+void CmdFPoke(ParFile&);
+void CmdSRead(ParFile&);
+void CmdSWrite(ParFile&);
+void CmdBLoad(ParFile&);
+void CmdBPut(ParFile&);
+void CmdBSave(ParFile&);
+
 }  // namespace kavrel::kernel

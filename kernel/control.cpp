@@ -16,6 +16,7 @@
 #include "kernel/errors.h"
 #include "kernel/interpreter.h"
 #include "kernel/task.h"
+#include "vars/memory_block.h"
 #include "vars/var_table.h"
 
 namespace kavrel::kernel {
@@ -212,13 +213,17 @@ void UpperCase(char* s) {
 struct Target {
   char name[kStringBuffer];
   char label[20];
+  uint32_t block;  // a memory block's handle, or 0
 };
 
 void ReadTarget(ParFile& par, Target& t) {
   t.label[0] = 0;
+  t.block = 0;
   if (par.AcceptStar()) {
-    par.MemoryHandle();  // raises: no memory block is live yet
-    report_error(kError, "Memory blocks are not available");
+    t.block = par.MemoryHandle();
+    std::snprintf(t.name, sizeof t.name, "%s",
+                  static_cast<vars::MemoryBlock*>(imaging::FromScriptAddress(t.block))->fileName);
+    return;
   }
   par.StringArgument(t.name);
   size_t n = std::strlen(t.name);
@@ -234,6 +239,16 @@ void ReadTarget(ParFile& par, Target& t) {
 // Loads a PAR file for CALL, LOAD or EXEC with the global part appended.  A
 // missing file is a warning (a script error of severity 1 during a run).
 ParFile* LoadTarget(ParFile& par, const Target& t) {
+  if (t.block) {
+    auto* block = static_cast<vars::MemoryBlock*>(imaging::FromScriptAddress(t.block));
+    ParFile* f = ParFile::LoadFromMemory(block->content, static_cast<size_t>(block->length), block->fileName,
+                                         par.task_, true);
+    if (!f->HasText() || !f->task_) {
+      delete f;
+      report_error(kError, "%08X: invalid memory block handle", static_cast<unsigned>(t.block));
+    }
+    return f;
+  }
   ParFile* f = ParFile::LoadFromFile(t.name, par.task_, 0, true);
   if (!f->HasText() || !f->task_) {
     delete f;
@@ -588,7 +603,7 @@ void CmdExec(ParFile& par) {
   Target t;
   ReadTarget(par, t);
   UpperCase(t.name);
-  if (IsProgramName(t.name)) report_error(kError, "Command 'EXEC' is not available yet");
+  if (!t.block && IsProgramName(t.name)) report_error(kError, "Command 'EXEC' is not available yet");
   OwnedPar f(LoadTarget(par, t));
   if (par.AcceptComma()) ReadArguments(par, *f.get());
   int32_t result;

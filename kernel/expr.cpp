@@ -17,6 +17,7 @@
 #include "kernel/task.h"
 #include "kernel/text.h"
 #include "platform/platform.h"
+#include "vars/array.h"
 #include "vars/var_table.h"
 
 namespace kavrel::kernel {
@@ -516,9 +517,16 @@ class Evaluator {
   }
 
   Value ArrayElement(int n, int32_t index) {
-    if (!task_ || !task_->arrays[n]) Fail("Array %d does not exist", n);
-    // FIXME: arrays are not built yet, so no slot can hold one.
-    Fail("Array %d: Index #%d out of range", n, index);
+    vars::Array* array = task_ ? vars::Array::FromHandle(task_->arrays[n]) : nullptr;
+    if (!array) Fail("Array %d does not exist", n);
+    Value v{};
+    if (array->Type() == vars::kIntArray) {
+      if (!array->GetInt(static_cast<uint32_t>(index), &v.i)) Fail("Array %d: Index #%d out of range", n, index);
+    } else {
+      v.isFloat = true;
+      if (!array->GetFloat(static_cast<uint32_t>(index), &v.f)) Fail("Array %d: Index #%d out of range", n, index);
+    }
+    return v;
   }
 
   void ScanWord() {

@@ -13,6 +13,7 @@
 #include "kernel/parfile.h"
 #include "platform/platform.h"
 #include "vars/system_setup.h"
+#include "vars/memory_block.h"
 #include "vars/var_table.h"
 
 namespace kavrel::kernel {
@@ -233,10 +234,7 @@ void ShutdownTask(Task* task) {
   }
   SetErrorHandler(task->previousErrorHandler);
   task->magic = 0;
-  for (auto& slot : task->memorySlots) {
-    Free(slot.data);
-    slot = MemorySlot{};
-  }
+  vars::ReleaseTaskData(task);
 }
 
 void ReleaseTask(Task* task) { delete task; }

@@ -57,6 +57,7 @@ struct Task : imaging::LowAllocated {
   int32_t loadedParBytes;         // their total size; -1 after a script error
   KavrelErrorProc previousErrorHandler;
   char* myPath;                   // the value of MYPATH$
+  void* loadedBlocks;             // vars::LoadedBlock list of FLOAD (newest first)
 };
 
 inline Task* FromHandle(KavrelTask* handle) { return reinterpret_cast<Task*>(handle); }

@@ -99,6 +99,27 @@ int CompareLocale(const char* a, const char* b) {
   return 0;
 }
 
+int CompareLocaleWords(const char* a, const char* b) {
+  auto strip = [](const char* s, char* out, size_t size) {
+    size_t n = 0;
+    for (; *s && n + 1 < size; ++s)
+      if (*s != '-' && *s != '\'') out[n++] = *s;
+    out[n] = 0;
+    return n;
+  };
+  char x[1024], y[1024];
+  if (std::strlen(a) < sizeof x && std::strlen(b) < sizeof y) {
+    strip(a, x, sizeof x);
+    strip(b, y, sizeof y);
+    if (int r = CompareLocale(x, y)) return r;
+    // Equal but for hyphens and apostrophes: the one without them first
+    // ("coop" before "co-op"), then by where they stand.
+    size_t la = std::strlen(a), lb = std::strlen(b);
+    if (la != lb) return la < lb ? -1 : 1;
+  }
+  return CompareLocale(a, b);
+}
+
 int32_t StrToLong(const char* text, const char** end) {
   if (!text) {
     if (end) *end = text;

@@ -19,6 +19,11 @@ bool EqualNoCase(const char* a, const char* b);
 // by their base letter first (case and accents ignored), then accents, then
 // case (lower case first); finally by byte value.  Returns <0, 0, >0.
 int CompareLocale(const char* a, const char* b);
+// The ordering of the classic Windows string comparison (lstrcmp), used to
+// sort string arrays: CompareLocale with the "word sort" rule on top, under
+// which hyphens and apostrophes are passed over at first, so "co-op" sorts
+// beside "coop"; strings equal without them then order by CompareLocale.
+int CompareLocaleWords(const char* a, const char* b);
 
 // Integer text rules of S2L and strtolong: blanks and '+' skipped, '$' hex,
 // '-' negates the rest, '0' + digit decimal, "0b" binary, otherwise base

@@ -79,6 +79,28 @@ bool FileReadable(const std::string& path);
 std::string ResolvePath(const char* name);
 
 // ---------------------------------------------------------------------------
+// Directory listings
+// ---------------------------------------------------------------------------
+
+// Attribute bits of a listed entry, with the classic values.
+inline constexpr uint32_t kFileAttributeDirectory = 0x10;
+inline constexpr uint32_t kFileAttributeTemporary = 0x100;
+
+struct FoundFile {
+  std::string name;     // the entry's own name, as on disk
+  uint32_t attributes;  // kFileAttribute... bits
+};
+
+// The entries of a folder that match a file pattern as applications write
+// it ("PAR\*.PAR", "c:\data\A?.TXT"): the folder part is resolved like
+// ResolvePath, the last part is matched without regard to case, '*' standing
+// for any run of characters and '?' for one; a pattern ending in ".*" also
+// matches names without a dot.  "." and ".." are not listed.  The order is
+// the order in which the file system returns the names.  Empty when the
+// folder does not exist or nothing matches.
+std::vector<FoundFile> FindFiles(const char* pattern);
+
+// ---------------------------------------------------------------------------
 // Profile files (the classic private-profile semantics)
 // ---------------------------------------------------------------------------
 

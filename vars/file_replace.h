@@ -1,0 +1,16 @@
+// Writing a whole file so that a failure never leaves a half-written file
+// where the old one was: the bytes go to a temporary file in the same folder,
+// which is renamed over the old file only once everything was written.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace kavrel::vars {
+
+// path: a native path (already resolved).  True when the file now holds the
+// bytes; false when it could not be written (the old file is unchanged and
+// no temporary file is left).
+bool ReplaceFile(const std::string& path, const void* data, size_t size);
+
+}  // namespace kavrel::vars
