@@ -184,10 +184,13 @@ KAVREL_API void* KAVREL_CALL Realloc(void* block, uint32_t size) {
     if (h->mark != kLiveMark) return nullptr;
     size_t capacity = ClassCapacity(h);
     if (size <= capacity) {
-      // It fits where it is: only the accessible part changes.
+      // It fits where it is: only the accessible part changes.  Bytes it
+      // grows by read as 0, as they do in a block that moves.
+      uint32_t old = h->size;
       h->size = size;
       UNPOISON(block, size);
       POISON(static_cast<char*>(block) + size, capacity - size);
+      if (size > old) std::memset(static_cast<char*>(block) + old, 0, size - old);
       return block;
     }
     fresh = AllocateLocked(size);

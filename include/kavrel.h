@@ -178,7 +178,7 @@ KAVREL_API int32_t KAVREL_CALL warnfilesaveerror(const char *name);
 
 /* size zero-filled bytes below 4 GiB; exhaustion goes through outofmemory. */
 KAVREL_API void *KAVREL_CALL Malloc(uint32_t size);
-/* Resizes a block; contents kept, new bytes not cleared. */
+/* Resizes a block; contents kept, bytes it grows by read as 0. */
 KAVREL_API void *KAVREL_CALL Realloc(void *block, uint32_t size);
 /* Releases a block; null is accepted. */
 KAVREL_API void KAVREL_CALL Free(void *block);
