@@ -1,6 +1,7 @@
 // Headless message boxes: the text goes to standard error and the answer
 // comes from a queue that tests and scripted runs fill in advance.
 #include "platform/platform.h"
+#include "platform/window_backend.h"
 
 #include <cstdio>
 #include <deque>
@@ -30,17 +31,22 @@ int FirstButton(unsigned style) {
 }  // namespace
 
 int MessageBox(const char* text, const char* caption, unsigned style) {
-  std::lock_guard<std::mutex> guard(boxLock);
-  if (echo) {
-    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
-    std::fflush(stderr);
+  WindowBackend* backend = ActiveWindowBackend();
+  int answer = backend ? backend->BoxAnswer(text, caption, style) : 0;
+  {
+    std::lock_guard<std::mutex> guard(boxLock);
+    if (echo) {
+      std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+      std::fflush(stderr);
+    }
+    if (answer == 0 && !Answers().empty()) {
+      answer = Answers().front();
+      Answers().pop_front();
+    }
+    if (answer == 0) answer = defaultAnswer ? defaultAnswer : FirstButton(style);
   }
-  if (!Answers().empty()) {
-    int answer = Answers().front();
-    Answers().pop_front();
-    return answer;
-  }
-  return defaultAnswer ? defaultAnswer : FirstButton(style);
+  if (backend) backend->BoxShown(text, caption, style, answer);
+  return answer;
 }
 
 void SetDefaultMessageBoxAnswer(int answer) {
