@@ -190,8 +190,9 @@ FrameMetrics Metrics();
 // parent, a size is negative, or no backend is installed.
 Handle CreateWindow(const std::string& className, const std::string& caption, uint32_t style, int x, int y,
                     int width, int height, Handle parent = kNoWindow);
-// Destroys the window and its children (children first): WM_DESTROY is sent
-// to each, its timers are killed, its queued messages are dropped, focus,
+// Destroys the window and its children: WM_DESTROY is sent to the window,
+// then to its descendants (parents first); activation and focus move on
+// before that.  Their timers are killed, its queued messages are dropped, focus,
 // capture and activation leave it.  False for an invalid handle or one of
 // another thread.
 bool DestroyWindow(Handle window);
@@ -449,7 +450,7 @@ enum class Capability {
   kRealDisplay,     // windows are seen by a person (false headless)
   kPaletteDisplay,  // the screen uses a hardware palette (palette messages are sent)
   kVirtualClock,    // time moves only with waiting, Sleep and timers (headless)
-  kScreenshots,     // ComposeScreen works
+  kScreenshots,     // the backend composes its screen into an image (headless::ComposeScreen)
 };
 bool HasCapability(Capability capability);
 
