@@ -19,8 +19,21 @@ namespace kavrel::platform {
 // ---------------------------------------------------------------------------
 
 // Milliseconds since an arbitrary fixed start (the system start on Windows),
-// wrapping at 2^32.  Monotonic.
+// wrapping at 2^32.  Monotonic.  Reads the installed clock source, if any.
 uint32_t TickCount();
+// Waits without processing messages.  On a virtual clock it moves the clock.
+void Sleep(uint32_t milliseconds);
+
+// A clock other than the system's: the headless window system installs its
+// virtual clock here while it is active (null: the system clock again).  The
+// source must outlive its installation.
+class ClockSource {
+ public:
+  virtual ~ClockSource() = default;
+  virtual uint64_t Milliseconds() = 0;
+  virtual void Sleep(uint32_t milliseconds) = 0;
+};
+void SetClockSource(ClockSource* clock);
 
 // ---------------------------------------------------------------------------
 // Memory below 4 GiB
@@ -141,7 +154,8 @@ struct ScreenInfo {
   int height;
   int bitsPerPixel;  // bits per pixel x planes
 };
-// The screen the windows appear on.  Without a display: 640 x 480, 8 bits.
+// The screen the windows appear on: the window system's screen (24 bits)
+// when one is installed (window_system.h), else 640 x 480, 8 bits.
 ScreenInfo Screen();
 
 struct MemoryInfo {
@@ -172,10 +186,12 @@ inline constexpr int kIdOk = 1, kIdCancel = 2, kIdAbort = 3, kIdRetry = 4, kIdIg
 
 // Shows a modal message box and returns the answer.  Headless: nothing is
 // shown; the box is recorded (MessageBoxesShown), echoed to standard error
-// as "caption: text" unless echo is off, and answered from the queue of
-// scripted answers (QueueMessageBoxAnswer), or, when that is empty, with
-// the default answer, or when none is set, the first button's (OK, Abort,
-// Yes; Cancel for Retry/Cancel, so that an unattended retry loop ends).
+// as "caption: text" unless echo is off, and answered by the window-system
+// backend when it has an answer (the scripted input's), else from the queue
+// of scripted answers (QueueMessageBoxAnswer), else with the default answer,
+// or when none is set, the first button's (OK, Abort, Yes; Cancel for
+// Retry/Cancel, so that an unattended retry loop ends).  No message loop
+// runs while a box is up, so no window message arrives during the call.
 int MessageBox(const char* text, const char* caption, unsigned style);
 // Headless: the next box is answered with this (kIdRetry, kIdIgnore, ...);
 // answers queue up in order, one per box.

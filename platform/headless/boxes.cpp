@@ -2,6 +2,7 @@
 // text, caption, style and answer, echoed to standard error, and answered
 // from a queue that tests and scripted runs fill in advance.
 #include "platform/platform.h"
+#include "platform/window_backend.h"
 
 #include <cstdio>
 #include <cstring>
@@ -40,20 +41,25 @@ int FirstButton(unsigned style) {
 }  // namespace
 
 int MessageBox(const char* text, const char* caption, unsigned style) {
-  std::lock_guard<std::mutex> guard(boxLock);
-  if (echo) {
-    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
-    std::fflush(stderr);
+  // A window-system backend answers first (headless: the scripted input's
+  // answers), then the queue, then the default answer or the first button.
+  WindowBackend* backend = ActiveWindowBackend();
+  int answer = backend ? backend->BoxAnswer(text, caption, style) : 0;
+  {
+    std::lock_guard<std::mutex> guard(boxLock);
+    if (echo) {
+      std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+      std::fflush(stderr);
+    }
+    if (answer == 0 && !Answers().empty()) {
+      answer = Answers().front();
+      Answers().pop_front();
+    }
+    if (answer == 0) answer = defaultAnswer ? defaultAnswer : FirstButton(style);
+    if (Records().size() == kKeptRecords) Records().pop_front();
+    Records().push_back(MessageBoxRecord{text ? text : "", caption ? caption : "", style, answer});
   }
-  int answer;
-  if (!Answers().empty()) {
-    answer = Answers().front();
-    Answers().pop_front();
-  } else {
-    answer = defaultAnswer ? defaultAnswer : FirstButton(style);
-  }
-  if (Records().size() == kKeptRecords) Records().pop_front();
-  Records().push_back(MessageBoxRecord{text ? text : "", caption ? caption : "", style, answer});
+  if (backend) backend->BoxShown(text, caption, style, answer);
   return answer;
 }
 

@@ -1,6 +1,7 @@
 // POSIX implementation of the process, clock, memory and file services of
 // the platform interface.
 #include "platform/platform.h"
+#include "platform/window_system.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -9,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +22,21 @@
 
 namespace kavrel::platform {
 
+namespace {
+std::atomic<ClockSource*> clockSource{nullptr};
+}
+
+void SetClockSource(ClockSource* clock) { clockSource.store(clock); }
+
+void Sleep(uint32_t milliseconds) {
+  if (ClockSource* clock = clockSource.load()) return clock->Sleep(milliseconds);
+  timespec ts{static_cast<time_t>(milliseconds / 1000u), static_cast<long>(milliseconds % 1000u) * 1000000L};
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
 uint32_t TickCount() {
+  if (ClockSource* clock = clockSource.load()) return static_cast<uint32_t>(clock->Milliseconds());
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
@@ -218,7 +234,11 @@ std::string ResolvePath(const char* name) {
   return out;
 }
 
-ScreenInfo Screen() { return ScreenInfo{640, 480, 8}; }
+ScreenInfo Screen() {
+  // With a window system the screen is its (true-colour) screen.
+  if (HasCapability(Capability::kWindows)) return ScreenInfo{ScreenWidth(), ScreenHeight(), 24};
+  return ScreenInfo{640, 480, 8};
+}
 
 MemoryInfo Memory() {
   MemoryInfo m{};
