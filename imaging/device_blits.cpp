@@ -28,9 +28,9 @@ struct Mask {
     if (context && bitmap) p::SelectBitmap(context, bitmap, &selected);
     if (!selected) return false;
     const uint32_t oldBackground = p::SetBackgroundColour(src, key);
-    p::Blit(context, 0, 0, w, h, src, sx, sy, p::kRopSrcCopy);
+    const bool copied = p::Blit(context, 0, 0, w, h, src, sx, sy, p::kRopSrcCopy);
     p::SetBackgroundColour(src, oldBackground);
-    return true;
+    return copied;  // false when the source has no bitmap to copy from
   }
 };
 
