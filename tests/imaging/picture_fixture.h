@@ -90,7 +90,9 @@ inline Bytes OffsetSprite(int frameW, int frameH, int ox, int oy, int storedW, i
   Put16(s, oy);
   Put16(s, storedW);
   Put16(s, storedH);
-  s.resize(6 + static_cast<size_t>(headerLength), 0);
+  // A shorter header leaves out the last fields; a longer one is padded.
+  if (headerLength < 12) s.erase(s.begin() + 6 + headerLength, s.end());
+  else s.insert(s.end(), static_cast<size_t>(headerLength - 12), uint8_t{0});
   for (const Bytes& r : rows) {
     s.push_back(3);
     s.push_back(static_cast<uint8_t>(r.size()));

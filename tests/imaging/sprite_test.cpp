@@ -400,7 +400,7 @@ TEST(SpriteMalformed, BadStreamsAreRefusedWithoutWritingOutside) {
     Bytes sprite;
   };
   Bytes truncated = NumberedSprite(4, 4);
-  truncated.resize(truncated.size() - 9);
+  truncated.erase(truncated.end() - 9, truncated.end());
   Bytes lengthTooLong = PlainSprite(4, 1, {{0x60, 1}});
   lengthTooLong[11] = 200;  // the row start's length passes the end
   Bytes lengthTooShort = PlainSprite(4, 1, {{0x60, 1, 0x60, 2}});
