@@ -8,12 +8,16 @@
 
 #include "imaging/bitmap.h"
 #include "imaging/dib.h"
+#include "imaging/unpack.h"
 #include "kavrel.h"
 #include "platform/surfaces.h"
 
 namespace {
 
 int32_t KAVREL_CALL IgnoreMessage(const char*, int32_t) { return 1; }
+void KAVREL_CALL KeepGoing() {}
+// Packed pictures announcing more only exercise memory (and outofmemory).
+constexpr uint32_t kMaxUnpacked = 1u << 20;
 
 void ToDevice(const uint8_t* bytes, const kavrel::imaging::DibLayout& l) {
   const auto& h = l.header;
@@ -27,8 +31,10 @@ void ToDevice(const uint8_t* bytes, const kavrel::imaging::DibLayout& l) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool once = (SetMessageHandler(&IgnoreMessage), true);
+  static bool once = (SetMessageHandler(&IgnoreMessage), SetErrorHandler(&KeepGoing), true);
   (void)once;
+  const auto packed = kavrel::imaging::ReadPackedHeader(data, size);
+  if (packed && packed->unpackedSize > kMaxUnpacked) return 0;
   const kavrel::imaging::PackedDib dib = kavrel::imaging::PackedDibFromBytes(data, size);
   if (dib) {
     const auto check = kavrel::imaging::CheckDib({dib.data.get(), dib.size});

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "imaging/sprite_format.h"
@@ -32,41 +33,57 @@ bool HasTag(const uint8_t* p, const char (&tag)[4]) { return std::memcmp(p, tag,
 // Instruction classes
 // ---------------------------------------------------------------------------
 
-enum class Op : uint8_t {
-  kCopyShort, kFillShort, kSkipShort,  // length in the code byte
-  kCopy80, kFill80, kSkip80,           // one-byte length + 80
-  kCopy336, kFill336, kSkip336,        // one-byte length + 336
-  kCopy16, kFill16, kSkip16,           // two-byte length
-  kRowStart8, kRowStart16, kIgnore8, kIgnore16, kEnd, kNop,
-};
+enum class RunKind : uint8_t { kCopy, kFill, kSkip, kControl };
+enum class Control : uint8_t { kNone, kRowStart8, kRowStart16, kIgnore8, kIgnore16, kEnd, kNop };
 
-constexpr std::array<Op, 256> MakeClassTable() {
-  std::array<Op, 256> t{};
-  for (int c = 0; c < 256; ++c) {
-    if (c >= sf::kSkipShort) t[c] = Op::kSkipShort;
-    else if (c >= sf::kFillShort) t[c] = Op::kFillShort;
-    else if (c >= sf::kCopyShort) t[c] = Op::kCopyShort;
-    else t[c] = Op::kNop;
+// What a code byte means, found by one 32-bit lookup: a run's kind, the
+// bytes of its length operand (0, 1 or 2), the length it starts from (the
+// whole length for the short forms, 80 or 336 for the one-byte forms), and
+// how far the instruction reaches before any length-dependent copy data;
+// or which control instruction it is.  Packed in one word so the decoder's
+// chain from one code byte to the next is a single load.
+struct CodeClass {
+  uint32_t bits;
+  constexpr RunKind kind() const { return static_cast<RunKind>(bits & 3); }
+  constexpr unsigned operandBytes() const { return (bits >> 2) & 3; }
+  constexpr Control control() const { return static_cast<Control>((bits >> 4) & 7); }
+  constexpr unsigned advance() const { return (bits >> 8) & 0xFF; }
+  constexpr unsigned base() const { return bits >> 16; }
+};
+constexpr CodeClass MakeClass(RunKind kind, unsigned operandBytes, unsigned base, Control control) {
+  // Short copies carry their data in the advance; the others add n later.
+  const unsigned head = 1 + operandBytes;
+  const unsigned advance = head + (kind == RunKind::kFill ? 1 : 0) +
+                           (kind == RunKind::kCopy && operandBytes == 0 ? base : 0);
+  return CodeClass{static_cast<uint32_t>(kind) | (operandBytes << 2) | (static_cast<uint32_t>(control) << 4) |
+                   (advance << 8) | (base << 16)};
+}
+
+constexpr std::array<CodeClass, 256> MakeClassTable() {
+  std::array<CodeClass, 256> t{};
+  for (unsigned c = 0; c < 256; ++c) {
+    if (c >= sf::kSkipShort) t[c] = MakeClass(RunKind::kSkip, 0, c - sf::kSkipShort + 1, Control::kNone);
+    else if (c >= sf::kFillShort) t[c] = MakeClass(RunKind::kFill, 0, c - sf::kFillShort + 1, Control::kNone);
+    else if (c >= sf::kCopyShort) t[c] = MakeClass(RunKind::kCopy, 0, c - sf::kCopyShort + 1, Control::kNone);
+    else t[c] = MakeClass(RunKind::kControl, 0, 0, Control::kNop);
   }
-  t[sf::kCopy80] = Op::kCopy80;
-  t[sf::kFill80] = Op::kFill80;
-  t[sf::kSkip80] = Op::kSkip80;
-  t[sf::kRowStart8] = Op::kRowStart8;
-  t[sf::kRowStart16] = Op::kRowStart16;
-  t[sf::kCopy336] = Op::kCopy336;
-  t[sf::kFill336] = Op::kFill336;
-  t[sf::kIgnore8] = Op::kIgnore8;
-  t[sf::kEnd] = Op::kEnd;
-  t[sf::kSkip336] = Op::kSkip336;
-  t[sf::kCopy16] = Op::kCopy16;
-  t[sf::kFill16] = Op::kFill16;
-  t[sf::kSkip16] = Op::kSkip16;
-  t[sf::kIgnore16] = Op::kIgnore16;
+  t[sf::kCopy80] = MakeClass(RunKind::kCopy, 1, sf::kLong80Base, Control::kNone);
+  t[sf::kFill80] = MakeClass(RunKind::kFill, 1, sf::kLong80Base, Control::kNone);
+  t[sf::kSkip80] = MakeClass(RunKind::kSkip, 1, sf::kLong80Base, Control::kNone);
+  t[sf::kCopy336] = MakeClass(RunKind::kCopy, 1, sf::kLong336Base, Control::kNone);
+  t[sf::kFill336] = MakeClass(RunKind::kFill, 1, sf::kLong336Base, Control::kNone);
+  t[sf::kSkip336] = MakeClass(RunKind::kSkip, 1, sf::kLong336Base, Control::kNone);
+  t[sf::kCopy16] = MakeClass(RunKind::kCopy, 2, 0, Control::kNone);
+  t[sf::kFill16] = MakeClass(RunKind::kFill, 2, 0, Control::kNone);
+  t[sf::kSkip16] = MakeClass(RunKind::kSkip, 2, 0, Control::kNone);
+  t[sf::kRowStart8] = MakeClass(RunKind::kControl, 1, 0, Control::kRowStart8);
+  t[sf::kRowStart16] = MakeClass(RunKind::kControl, 2, 0, Control::kRowStart16);
+  t[sf::kIgnore8] = MakeClass(RunKind::kControl, 1, 0, Control::kIgnore8);
+  t[sf::kIgnore16] = MakeClass(RunKind::kControl, 2, 0, Control::kIgnore16);
+  t[sf::kEnd] = MakeClass(RunKind::kControl, 0, 0, Control::kEnd);
   return t;
 }
-constexpr std::array<Op, 256> kClass = MakeClassTable();
-
-enum class RunKind { kCopy, kFill, kSkip };
+constexpr std::array<CodeClass, 256> kClass = MakeClassTable();
 
 // A run handed to a painter: n pixels starting at stored column `column`;
 // `pixels` holds n values for a copy, `colour` the value of a fill.
@@ -78,90 +95,98 @@ struct Run {
   uint8_t colour;
 };
 
+// An ignored block or no-op at pos (inside limit): its size in bytes, or 0
+// when it does not fit.
+size_t ControlSize(const uint8_t* d, size_t pos, size_t limit, Control c) {
+  const size_t room = limit - pos;
+  if (c == Control::kNop) return 1;
+  const size_t width = c == Control::kIgnore8 ? 1 : 2;
+  if (room < 1 + width) return 0;
+  const size_t length = width == 1 ? d[pos + 1] : Read16(d + pos + 1);
+  return length > room - 1 - width ? 0 : 1 + width + length;
+}
+
 // Walks the stream, calling painter.BeginRow(j) for each drawn row and
 // painter.Paint(run) for each copy and fill run of it.  Rows before
 // firstRow are passed over by their length operand; the first row start
 // after lastRow ends the walk (true).  Returns false on a malformed stream.
+//
+// Between rows only row starts, ignored blocks, no-ops and the end code may
+// stand; inside a row only runs, ignored blocks and no-ops, exactly filling
+// the row's length, and no wider together than the stored image.
 template <class Painter>
 bool WalkStream(std::span<const uint8_t> s, int64_t storedWidth, int64_t storedHeight, int64_t firstRow,
                 int64_t lastRow, Painter& painter) {
   const uint8_t* const d = s.data();
   const size_t end = s.size();
   size_t pos = 0;
-  size_t rowEnd = 0;
-  bool inRow = false;
   int64_t row = -1;
-  int64_t column = 0;
+  const int64_t clippedAfter = painter.LastColumn() < storedWidth - 1 ? painter.LastColumn() : INT64_MAX;
   for (;;) {
-    if (inRow && pos == rowEnd) inRow = false;
-    const size_t limit = inRow ? rowEnd : end;  // pos <= limit always holds here
-    if (pos >= limit) return false;             // the data ends without an end code
-    const size_t room = limit - pos;
-    const uint8_t code = d[pos];
-    const Op op = kClass[code];
-    int64_t n = 0;
-    size_t operandBytes = 0;  // after the code byte, before any pixel data
-    RunKind kind = RunKind::kSkip;
-    switch (op) {
-      case Op::kRowStart8:
-      case Op::kRowStart16: {
-        if (inRow) return false;  // a row shorter than its length operand said
-        const size_t width = op == Op::kRowStart8 ? 1 : 2;
-        if (room < 1 + width) return false;
-        const size_t length = width == 1 ? d[pos + 1] : Read16(d + pos + 1);
-        pos += 1 + width;
-        if (length > end - pos) return false;
-        rowEnd = pos + length;
-        if (++row >= storedHeight) return false;  // more rows than the sprite has
-        if (row < firstRow) {
-          pos = rowEnd;
-          continue;
-        }
-        if (row > lastRow) return true;
-        painter.BeginRow(row);
-        inRow = true;
-        column = 0;
+    if (pos >= end) return false;  // the data ends without an end code
+    const CodeClass between = kClass[d[pos]];
+    switch (between.control()) {
+      case Control::kEnd: return true;
+      case Control::kNop:
+      case Control::kIgnore8:
+      case Control::kIgnore16: {
+        const size_t size = ControlSize(d, pos, end, between.control());
+        if (size == 0) return false;
+        pos += size;
         continue;
       }
-      case Op::kEnd:
-        return !inRow;
-      case Op::kNop:
-        ++pos;
-        continue;
-      case Op::kIgnore8:
-      case Op::kIgnore16: {
-        const size_t width = op == Op::kIgnore8 ? 1 : 2;
-        if (room < 1 + width) return false;
-        const size_t length = width == 1 ? d[pos + 1] : Read16(d + pos + 1);
-        if (length > room - 1 - width) return false;
-        pos += 1 + width + length;
-        continue;
-      }
-      case Op::kCopyShort: kind = RunKind::kCopy; n = code - sf::kCopyShort + 1; break;
-      case Op::kFillShort: kind = RunKind::kFill; n = code - sf::kFillShort + 1; break;
-      case Op::kSkipShort: kind = RunKind::kSkip; n = code - sf::kSkipShort + 1; break;
-      case Op::kCopy80: kind = RunKind::kCopy; operandBytes = 1; n = sf::kLong80Base; break;
-      case Op::kFill80: kind = RunKind::kFill; operandBytes = 1; n = sf::kLong80Base; break;
-      case Op::kSkip80: kind = RunKind::kSkip; operandBytes = 1; n = sf::kLong80Base; break;
-      case Op::kCopy336: kind = RunKind::kCopy; operandBytes = 1; n = sf::kLong336Base; break;
-      case Op::kFill336: kind = RunKind::kFill; operandBytes = 1; n = sf::kLong336Base; break;
-      case Op::kSkip336: kind = RunKind::kSkip; operandBytes = 1; n = sf::kLong336Base; break;
-      case Op::kCopy16: kind = RunKind::kCopy; operandBytes = 2; break;
-      case Op::kFill16: kind = RunKind::kFill; operandBytes = 2; break;
-      case Op::kSkip16: kind = RunKind::kSkip; operandBytes = 2; break;
+      case Control::kRowStart8:
+      case Control::kRowStart16: break;
+      case Control::kNone: return false;  // a run outside any row
     }
-    // A run: only inside a row, and only as wide as the stored image.
-    if (!inRow) return false;
-    if (room < 1 + operandBytes) return false;
-    if (operandBytes == 1) n += d[pos + 1];
-    else if (operandBytes == 2) n = Read16(d + pos + 1);
-    const size_t dataBytes = kind == RunKind::kCopy ? static_cast<size_t>(n) : kind == RunKind::kFill ? 1 : 0;
-    if (dataBytes > room - 1 - operandBytes) return false;
-    if (n > storedWidth - column) return false;
-    const uint8_t* data = d + pos + 1 + operandBytes;
-    if (kind != RunKind::kSkip && n > 0) painter.Paint(Run{kind, column, n, data, kind == RunKind::kFill ? *data : uint8_t{0}});
-    column += n;
-    pos += 1 + operandBytes + dataBytes;
+    const size_t width = between.operandBytes();
+    if (end - pos < 1 + width) return false;
+    const size_t length = width == 1 ? d[pos + 1] : Read16(d + pos + 1);
+    pos += 1 + width;
+    if (length > end - pos) return false;
+    const size_t rowEnd = pos + length;
+    if (++row >= storedHeight) return false;  // more rows than the sprite has
+    if (row < firstRow) {
+      pos = rowEnd;
+      continue;
+    }
+    if (row > lastRow) return true;
+    painter.BeginRow(row);
+    int64_t column = 0;
+    while (pos < rowEnd) {
+      const CodeClass c = kClass[d[pos]];
+      const RunKind kind = c.kind();
+      if (kind == RunKind::kControl) [[unlikely]] {
+        const Control control = c.control();
+        if (control != Control::kNop && control != Control::kIgnore8 && control != Control::kIgnore16)
+          return false;  // a row start or end inside the row's length
+        const size_t size = ControlSize(d, pos, rowEnd, control);
+        if (size == 0) return false;
+        pos += size;
+        continue;
+      }
+      const size_t room = rowEnd - pos;
+      int64_t n = c.base();
+      size_t advance = c.advance();
+      if (c.operandBytes() != 0) [[unlikely]] {
+        if (room < 1u + c.operandBytes()) return false;
+        if (c.operandBytes() == 1) n += d[pos + 1];
+        else n = Read16(d + pos + 1);
+        if (kind == RunKind::kCopy) advance += static_cast<size_t>(n);
+      }
+      if (advance > room || n > storedWidth - column) return false;
+      if (kind != RunKind::kSkip && n > 0) {
+        const uint8_t* data = d + pos + 1 + c.operandBytes();
+        painter.Paint(Run{kind, column, n, data, kind == RunKind::kFill ? *data : uint8_t{0}});
+      }
+      column += n;
+      pos += advance;
+      // Past the visible columns the row's remaining runs would only be
+      // read, not drawn: its length operand jumps over them (unchecked, as
+      // rows passed over are).  With every column visible the rest is read
+      // so that a row wider than the sprite is still refused.
+      if (column > clippedAfter) pos = rowEnd;
+    }
   }
 }
 
@@ -182,11 +207,46 @@ IndexRange Visible(int64_t base, int dir, int64_t lo, int64_t hi, int64_t count)
 // Upright and quarter-turned painting
 // ---------------------------------------------------------------------------
 
+// Runs are short and of every length: a library call per run costs more
+// than the copy.  These move 16, 8 or 4 bytes at a time (the last move
+// overlapping the one before) and single bytes below 4.
+inline void CopyRun(uint8_t* out, const uint8_t* in, size_t n) {
+  if (n >= 16) {
+    for (size_t k = 0; k + 16 <= n; k += 16) std::memcpy(out + k, in + k, 16);
+    std::memcpy(out + n - 16, in + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(out, in, 8);
+    std::memcpy(out + n - 8, in + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(out, in, 4);
+    std::memcpy(out + n - 4, in + n - 4, 4);
+  } else {
+    for (size_t k = 0; k < n; ++k) out[k] = in[k];
+  }
+}
+
+inline void FillRun(uint8_t* out, uint8_t value, size_t n) {
+  uint8_t pattern[16];
+  std::memset(pattern, value, sizeof pattern);
+  if (n >= 16) {
+    for (size_t k = 0; k + 16 <= n; k += 16) std::memcpy(out + k, pattern, 16);
+    std::memcpy(out + n - 16, pattern, 16);
+  } else if (n >= 8) {
+    std::memcpy(out, pattern, 8);
+    std::memcpy(out + n - 8, pattern, 8);
+  } else if (n >= 4) {
+    std::memcpy(out, pattern, 4);
+    std::memcpy(out + n - 4, pattern, 4);
+  } else {
+    for (size_t k = 0; k < n; ++k) out[k] = value;
+  }
+}
+
 // Stored pixel (i, j) lands at picture column x + colI*i + colJ*j and row
 // y + rowI*i + rowJ*j; exactly one of colI, rowI is nonzero (±1), and the
 // other of each pair.  Stored columns outside `columns` are not written;
 // the walker keeps rows outside the visible range away.
-template <SpritePaint kPaint>
+template <SpritePaint kPaint, bool kClipColumns>
 class LinearPainter {
  public:
   LinearPainter(const Surface8& dst, int64_t x, int64_t y, int colI, int colJ, int rowI, int rowJ,
@@ -197,11 +257,14 @@ class LinearPainter {
   void BeginRow(int64_t j) {
     rowBase_ = (y_ + rowJ_ * j) * dst_.pitch + (x_ + colJ_ * j);
   }
+  int64_t LastColumn() const { return columns_.last; }
 
   void Paint(const Run& run) {
-    const int64_t first = std::max(run.column, columns_.first);
-    const int64_t last = std::min(run.column + run.n - 1, columns_.last);
-    if (first > last) return;
+    // Without column clipping every stored column is visible (the walker
+    // keeps runs inside the stored width).
+    const int64_t first = kClipColumns ? std::max(run.column, columns_.first) : run.column;
+    const int64_t last = kClipColumns ? std::min(run.column + run.n - 1, columns_.last) : run.column + run.n - 1;
+    if (kClipColumns && first > last) return;
     const int64_t count = last - first + 1;
     uint8_t* out = dst_.pixels + (rowBase_ + first * step_);
     if (run.kind == RunKind::kFill || kPaint == SpritePaint::kMask) {
@@ -209,7 +272,7 @@ class LinearPainter {
                       : kPaint == SpritePaint::kTranslate ? draw_.table[run.colour]
                                                           : run.colour;
       if (step_ == 1) {
-        std::memset(out, value, static_cast<size_t>(count));
+        FillRun(out, value, static_cast<size_t>(count));
       } else {
         for (int64_t k = 0; k < count; ++k, out += step_) *out = value;
       }
@@ -217,7 +280,7 @@ class LinearPainter {
     }
     const uint8_t* in = run.pixels + (first - run.column);
     if (kPaint == SpritePaint::kCopy && step_ == 1) {
-      std::memcpy(out, in, static_cast<size_t>(count));
+      CopyRun(out, in, static_cast<size_t>(count));
     } else if (kPaint == SpritePaint::kCopy) {
       for (int64_t k = 0; k < count; ++k, out += step_) *out = in[k];
     } else {
@@ -258,8 +321,13 @@ bool DrawLinear(const Surface8& dst, ClipRect clip, std::span<const uint8_t> dat
   const IndexRange rows = m.rowJ != 0 ? Visible(y, m.rowJ, clip.top, clip.bottom, sprite->storedHeight)
                                       : Visible(x, m.colJ, clip.left, clip.right, sprite->storedHeight);
   if (clip.left > clip.right || clip.top > clip.bottom || columns.empty() || rows.empty()) return true;
+  const bool allColumns = columns.first == 0 && columns.last >= sprite->storedWidth - 1;
   auto walk = [&]<SpritePaint kPaint>() {
-    LinearPainter<kPaint> painter(dst, x, y, m.colI, m.colJ, m.rowI, m.rowJ, columns, draw);
+    if (allColumns) {
+      LinearPainter<kPaint, false> painter(dst, x, y, m.colI, m.colJ, m.rowI, m.rowJ, columns, draw);
+      return WalkStream(sprite->stream, sprite->storedWidth, sprite->storedHeight, rows.first, rows.last, painter);
+    }
+    LinearPainter<kPaint, true> painter(dst, x, y, m.colI, m.colJ, m.rowI, m.rowJ, columns, draw);
     return WalkStream(sprite->stream, sprite->storedWidth, sprite->storedHeight, rows.first, rows.last, painter);
   };
   switch (draw.paint) {
@@ -290,6 +358,7 @@ class RotatingPainter {
     originX_ = x_ + j * rowX_;
     originY_ = y_ + j * rowY_;
   }
+  static constexpr int64_t LastColumn() { return INT64_MAX; }
 
   void Paint(const Run& run) {
     int64_t px = originX_ + run.column * colX_;

@@ -432,9 +432,11 @@ TEST(SpriteMalformed, BadStreamsAreRefusedWithoutWritingOutside) {
       const std::span<const uint8_t> data(c.sprite);
       Surface8 s = pic.surface();
       SpriteDraw draw;
-      draw.x = 1;
-      draw.y = 1;
+      // Placed so that every column of these sprites is visible: runs past
+      // the visible columns are passed over by the row length, unread.
       draw.mirrorX = variant & 2;
+      draw.x = draw.mirrorX ? 5 : 1;
+      draw.y = 1;
       EXPECT_FALSE(DrawSprite(s, WholeSurface(s), data, 0, draw, 12));
       // Turned, every row lands in a visible column, so every row is read.
       SpriteDraw turned = draw;
