@@ -154,29 +154,38 @@ bool WalkStream(std::span<const uint8_t> s, int64_t storedWidth, int64_t storedH
     painter.BeginRow(row);
     int64_t column = 0;
     while (pos < rowEnd) {
-      const CodeClass c = kClass[d[pos]];
-      const RunKind kind = c.kind();
-      if (kind == RunKind::kControl) [[unlikely]] {
-        const Control control = c.control();
-        if (control != Control::kNop && control != Control::kIgnore8 && control != Control::kIgnore16)
-          return false;  // a row start or end inside the row's length
-        const size_t size = ControlSize(d, pos, rowEnd, control);
-        if (size == 0) return false;
-        pos += size;
-        continue;
-      }
+      const uint8_t code = d[pos];
       const size_t room = rowEnd - pos;
-      int64_t n = c.base();
-      size_t advance = c.advance();
-      if (c.operandBytes() != 0) [[unlikely]] {
-        if (room < 1u + c.operandBytes()) return false;
-        if (c.operandBytes() == 1) n += d[pos + 1];
-        else n = Read16(d + pos + 1);
-        if (kind == RunKind::kCopy) advance += static_cast<size_t>(n);
+      RunKind kind;
+      int64_t n;
+      size_t advance;
+      size_t operandBytes = 0;
+      if (code >= sf::kCopyShort) [[likely]] {
+        // The short forms, decoded from the code byte without the table:
+        // the next instruction's position then depends on one load only.
+        kind = code < sf::kFillShort ? RunKind::kCopy : code < sf::kSkipShort ? RunKind::kFill : RunKind::kSkip;
+        n = code - (code < sf::kFillShort ? sf::kCopyShort : code < sf::kSkipShort ? sf::kFillShort : sf::kSkipShort) + 1;
+        advance = kind == RunKind::kCopy ? static_cast<size_t>(n) + 1 : kind == RunKind::kFill ? 2 : 1;
+      } else {
+        const CodeClass c = kClass[code];
+        kind = c.kind();
+        if (kind == RunKind::kControl) {
+          const Control control = c.control();
+          if (control != Control::kNop && control != Control::kIgnore8 && control != Control::kIgnore16)
+            return false;  // a row start or end inside the row's length
+          const size_t size = ControlSize(d, pos, rowEnd, control);
+          if (size == 0) return false;
+          pos += size;
+          continue;
+        }
+        operandBytes = c.operandBytes();
+        if (room < 1u + operandBytes) return false;
+        n = operandBytes == 1 ? c.base() + d[pos + 1] : Read16(d + pos + 1);
+        advance = c.advance() + (kind == RunKind::kCopy ? static_cast<size_t>(n) : 0);
       }
       if (advance > room || n > storedWidth - column) return false;
       if (kind != RunKind::kSkip && n > 0) {
-        const uint8_t* data = d + pos + 1 + c.operandBytes();
+        const uint8_t* data = d + pos + 1 + operandBytes;
         painter.Paint(Run{kind, column, n, data, kind == RunKind::kFill ? *data : uint8_t{0}});
       }
       column += n;
