@@ -21,6 +21,10 @@
 #include "tools/kvsprite/image_io.h"
 #include "tools/kvsprite/sprite_encoder.h"
 
+#if KVSPRITE_HAVE_PNG
+#include <png.h>
+#endif
+
 namespace kavrel::imaging {
 namespace {
 
@@ -246,6 +250,33 @@ TEST_F(BitmapTest, KvspriteRoundTripGivesBackThePixels) {
   EXPECT_EQ((std::vector<int>{size[0], size[1], offset[0], offset[1], stored[0], stored[1]}),
             (std::vector<int>{9, 9, 6, 4, 1, 1}));
 }
+
+#if KVSPRITE_HAVE_PNG
+TEST_F(BitmapTest, KvspriteReadsPalettePngImages) {
+  // A 6 by 2 palette PNG written by libpng; index 0 is the key.
+  const uint8_t pixels[12] = {0, 1, 1, 1, 0, 2, 3, 0, 0, 4, 4, 4};
+  uint8_t colours[3 * 5] = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9};
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = 6;
+  png.height = 2;
+  png.format = PNG_FORMAT_RGB_COLORMAP;
+  png.colormap_entries = 5;
+  const std::string in = (dir_ / "small.png").string();
+  ASSERT_TRUE(png_image_write_to_file(&png, in.c_str(), 0, pixels, 0, colours));
+  const std::string set = (dir_ / "png.set").string(), out = (dir_ / "png.bmp").string();
+  const std::string tool = KAVREL_KVSPRITE;
+  ASSERT_EQ(std::system((tool + " build " + set + " " + in).c_str()), 0);
+  ASSERT_EQ(std::system((tool + " render --palette " + in + " " + set + " 0 " + out).c_str()), 0);
+  Bytes rendered;
+  ASSERT_TRUE(kvsprite::ReadWholeFile(out, rendered));
+  const auto back = kvsprite::ReadBmp(rendered, nullptr);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->pixels, Bytes(pixels, pixels + 12));
+  ASSERT_GE(back->colourTable.size(), 8u);
+  EXPECT_EQ(back->colourTable[4 + 2], 255);  // entry 1 is red (blue, green, red, 0)
+}
+#endif
 #endif
 
 }  // namespace
