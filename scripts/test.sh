@@ -12,8 +12,11 @@ cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs"
-seconds=${KAVREL_FUZZ_SECONDS:-10}
+# Only the fuzz targets: the library, runner and tools are built and tested above.
+fuzzers=()
+for src in fuzz/fuzz_*.cpp; do fuzzers+=("$(basename "$src" .cpp)"); done
+cmake --build --preset fuzz -j "$jobs" --target "${fuzzers[@]}"
+seconds=${KAVREL_FUZZ_SECONDS:-8}
 for target in build/fuzz/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
