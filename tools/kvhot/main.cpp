@@ -16,15 +16,13 @@
 #include "kavrel.h"
 #include "tools/kvhot/bmp_io.h"
 #include "tools/kvhot/hot_map.h"
+#include "tools/common/tool_files.h"
 #include "tools/kvpack/packed_file.h"
 
 namespace {
 
 using namespace kavrel;
-using Bytes = std::vector<uint8_t>;
-
-constexpr int kExitBadInput = 1;
-constexpr int kExitUsage = 2;
+using namespace kavrel::tools;
 
 const char kUsage[] =
     "usage: kvhot build [--cell N] [--unlisted REGION] [--pack] PICTURE.bmp LEGEND OUT.HOT\n"
@@ -41,49 +39,7 @@ const char kUsage[] =
     "render  a 24-bit BMP of the map, each cell N by N pixels (default 1), in\n"
     "        the legend's colours or else distinct ones (no region: black)\n";
 
-struct Failure {
-  std::string message;
-  int status = kExitBadInput;
-};
-
-[[noreturn]] void Fail(std::string message, int status = kExitBadInput) { throw Failure{std::move(message), status}; }
-
-Bytes ReadInput(const std::string& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) Fail("cannot read '" + path + "': it is a directory");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) Fail("cannot read '" + path + "': " + std::strerror(errno));
-  Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) Fail("cannot read '" + path + "': read error");
-  return data;
-}
-
-// Writes through a temporary file beside `out` and renames it into place.
-void WriteOutput(const std::string& out, const Bytes& data) {
-  std::string temp = out + ".kvhot-tmp";
-  std::error_code ec;
-  {
-    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-    if (!f) Fail("cannot create '" + temp + "': " + std::strerror(errno));
-    f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    f.close();
-    if (!f) {
-      std::filesystem::remove(temp, ec);
-      Fail("cannot write '" + temp + "'");
-    }
-  }
-  std::filesystem::rename(temp, out, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    Fail("cannot write '" + out + "'");
-  }
-}
-
-void RefuseOverwrite(const std::string& in, const std::string& out) {
-  std::error_code ec;
-  if (std::filesystem::exists(out, ec) && std::filesystem::equivalent(in, out, ec))
-    Fail("refusing to overwrite the input '" + in + "'", kExitUsage);
-}
+void WriteOutput(const std::string& out, const Bytes& data) { tools::WriteOutput(out, data, ".kvhot-tmp"); }
 
 int ParseCount(const std::string& option, const char* text, int low, int high) {
   char* end = nullptr;

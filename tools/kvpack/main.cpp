@@ -14,15 +14,13 @@
 #include "imaging/descramble.h"
 #include "imaging/unpack.h"
 #include "kavrel.h"
+#include "tools/common/tool_files.h"
 #include "tools/kvpack/packed_file.h"
 
 namespace {
 
 using namespace kavrel;
-using Bytes = std::vector<uint8_t>;
-
-constexpr int kExitBadInput = 1;
-constexpr int kExitUsage = 2;
+using namespace kavrel::tools;
 
 const char kUsage[] =
     "usage: kvpack pack [--method x|5|4] [--scramble] [--key TEXT] IN OUT\n"
@@ -43,44 +41,10 @@ const char kUsage[] =
     "\n"
     "OUT is written whole or not at all, and is never one of the inputs.\n";
 
-struct Failure {
-  std::string message;
-  int status = kExitBadInput;
-};
-
-[[noreturn]] void Fail(std::string message, int status = kExitBadInput) { throw Failure{std::move(message), status}; }
-
-Bytes ReadInput(const std::string& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) Fail("cannot read '" + path + "': it is a directory");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) Fail("cannot read '" + path + "': " + std::strerror(errno));
-  Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) Fail("cannot read '" + path + "': read error");
-  return data;
-}
-
-// Writes through a temporary file beside OUT and renames it into place.
+// Refuses to write over the input, then writes OUT whole or not at all.
 void WriteOutput(const std::string& in, const std::string& out, const Bytes& data) {
-  std::error_code ec;
-  if (std::filesystem::exists(out, ec) && std::filesystem::equivalent(in, out, ec))
-    Fail("refusing to overwrite the input '" + in + "'", kExitUsage);
-  std::string temp = out + ".kvpack-tmp";
-  {
-    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-    if (!f) Fail("cannot create '" + temp + "': " + std::strerror(errno));
-    f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    f.close();
-    if (!f) {
-      std::filesystem::remove(temp, ec);
-      Fail("cannot write '" + temp + "'");
-    }
-  }
-  std::filesystem::rename(temp, out, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    Fail("cannot write '" + out + "': " + ec.message());
-  }
+  RefuseOverwrite(in, out);
+  tools::WriteOutput(out, data, ".kvpack-tmp");
 }
 
 std::string Percent(size_t part, size_t whole) {
