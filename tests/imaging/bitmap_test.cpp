@@ -17,6 +17,7 @@
 #include "kavrel.h"
 #include "platform/platform.h"
 #include "platform/surfaces.h"
+#include "tests/support/library_test.h"
 #include "tools/kvpack/packed_file.h"
 #include "tools/kvsprite/image_io.h"
 #include "tools/kvsprite/sprite_encoder.h"
@@ -42,41 +43,7 @@ kvsprite::IndexedImage SmallImage() {
   return image;
 }
 
-class BitmapTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kavrel-bitmap-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    messages().clear();
-    previousMessage_ = SetMessageHandler(&Record);
-    previousError_ = SetErrorHandler([] {});
-  }
-  void TearDown() override {
-    SetMessageHandler(previousMessage_);
-    SetErrorHandler(previousError_);
-    fs::remove_all(dir_);
-  }
-  std::string Write(const std::string& name, const Bytes& data) {
-    const fs::path p = dir_ / name;
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
-                                             static_cast<std::streamsize>(data.size()));
-    return p.string();
-  }
-  static std::vector<std::pair<std::string, bool>>& messages() {
-    static std::vector<std::pair<std::string, bool>> m;
-    return m;
-  }
-  static int32_t KAVREL_CALL Record(const char* text, int32_t isError) {
-    messages().emplace_back(text, isError != 0);
-    return 1;
-  }
-  fs::path dir_;
-  KavrelMessageProc previousMessage_ = nullptr;
-  KavrelErrorProc previousError_ = nullptr;
-};
+class BitmapTest : public kavrel::testing::LibraryTest {};
 
 TEST_F(BitmapTest, PlainFileComesBackByteForByte) {
   const Bytes file = kvsprite::WriteBmp(SmallImage());
@@ -127,8 +94,8 @@ TEST_F(BitmapTest, MissingAndCorruptFilesAreReportedAsTheModeSays) {
       EXPECT_EQ(LoadBitmapFile(path.c_str(), mode), nullptr);
       if (mode == 1 || mode == 2) {
         ASSERT_EQ(messages().size(), 1u);
-        EXPECT_EQ(messages()[0].first, path + ": " + c.message);
-        EXPECT_EQ(messages()[0].second, mode == 1);
+        EXPECT_EQ(messages()[0].text, path + ": " + c.message);
+        EXPECT_EQ(messages()[0].isError, mode == 1);
       } else {
         EXPECT_TRUE(messages().empty());
       }

@@ -4,6 +4,8 @@
 #include "imaging/datafile.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/support/library_test.h"
 #include <unistd.h>
 
 #include <filesystem>
@@ -26,32 +28,8 @@ using Bytes = std::vector<uint8_t>;
 Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // A fresh folder per test, and the messages the library reports meanwhile.
-class DataFileTest : public ::testing::Test {
+class DataFileTest : public kavrel::testing::LibraryTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("kavrel-datafile-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    messages().clear();
-    previousMessage_ = SetMessageHandler(&Record);
-    previousError_ = SetErrorHandler([] {});
-  }
-  void TearDown() override {
-    SetMessageHandler(previousMessage_);
-    SetErrorHandler(previousError_);
-    fs::remove_all(dir_);
-  }
-
-  std::string Write(const std::string& name, const Bytes& data) {
-    fs::path p = dir_ / name;
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
-                                             static_cast<std::streamsize>(data.size()));
-    return p.string();
-  }
-
   // What LoadFile hands out, checked for its carriage return and zero.
   static Bytes Contents(void* buffer, uint32_t length) {
     auto* b = static_cast<uint8_t*>(buffer);
@@ -59,27 +37,10 @@ class DataFileTest : public ::testing::Test {
     EXPECT_EQ(b[length + 1], 0);
     return Bytes(b, b + length);
   }
-
-  struct Message {
-    std::string text;
-    bool isError;
-  };
-  static std::vector<Message>& messages() {
-    static std::vector<Message> m;
-    return m;
-  }
-  static int32_t KAVREL_CALL Record(const char* text, int32_t isError) {
-    messages().push_back({text, isError != 0});
-    return 5;
-  }
-
-  fs::path dir_;
-  KavrelMessageProc previousMessage_ = nullptr;
-  KavrelErrorProc previousError_ = nullptr;
 };
 
 TEST_F(DataFileTest, EmptyFileGivesOnlyTheCarriageReturn) {
-  std::string path = Write("empty.dat", {});
+  std::string path = Write("empty.dat", Bytes{});
   uint32_t length = 99;
   void* b = LoadFile(path.c_str(), 0, &length);
   ASSERT_NE(b, nullptr);

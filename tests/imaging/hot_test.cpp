@@ -5,6 +5,8 @@
 #include "imaging/hot.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/support/library_test.h"
 #include <unistd.h>
 
 #include <cstring>
@@ -63,22 +65,11 @@ Bytes Cells(const HotSet* set) {
   return Bytes(set->map, set->map + static_cast<size_t>(set->mapWidth * set->mapHeight));
 }
 
-class HotTest : public ::testing::Test {
+class HotTest : public kavrel::testing::LibraryTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kavrel-hot-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    messages().clear();
-    previousMessage_ = SetMessageHandler(&Record);
-    previousError_ = SetErrorHandler([] {});
-  }
   void TearDown() override {
     for (KavrelHotSet* s : sets_) DeleteHot(s);
-    SetMessageHandler(previousMessage_);
-    SetErrorHandler(previousError_);
-    fs::remove_all(dir_);
+    LibraryTest::TearDown();
   }
 
   KavrelHotSet* NewSet(int32_t width, int32_t height) {
@@ -94,30 +85,7 @@ class HotTest : public ::testing::Test {
     return s;
   }
 
-  std::string Write(const std::string& name, const Bytes& data) {
-    fs::path p = dir_ / name;
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
-                                             static_cast<std::streamsize>(data.size()));
-    return p.string();
-  }
-
-  struct Message {
-    std::string text;
-    bool isError;
-  };
-  static std::vector<Message>& messages() {
-    static std::vector<Message> m;
-    return m;
-  }
-  static int32_t KAVREL_CALL Record(const char* text, int32_t isError) {
-    messages().push_back({text, isError != 0});
-    return 5;
-  }
-
-  fs::path dir_;
   std::vector<KavrelHotSet*> sets_;
-  KavrelMessageProc previousMessage_ = nullptr;
-  KavrelErrorProc previousError_ = nullptr;
 };
 
 // --- Look-ups -----------------------------------------------------------

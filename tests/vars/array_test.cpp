@@ -5,6 +5,8 @@
 #include "vars/array.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/support/library_test.h"
 #include <unistd.h>
 
 #include <algorithm>
@@ -307,43 +309,12 @@ TEST(Array, DoublesWithNaNSortInsideTheRange) {
 // Array text files
 // ---------------------------------------------------------------------------
 
-class ArrayFileTest : public ::testing::Test {
+class ArrayFileTest : public kavrel::testing::LibraryTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kavrel-array-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    messages().clear();
-    previousMessage_ = SetMessageHandler(&Record);
-    previousError_ = SetErrorHandler([] {});
-  }
   void TearDown() override {
-    SetMessageHandler(previousMessage_);
-    SetErrorHandler(previousError_);
     ::SetFilterChar('\\');
-    fs::remove_all(dir_);
+    LibraryTest::TearDown();
   }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  std::string Write(const std::string& name, const std::string& text) const {
-    std::ofstream(Path(name), std::ios::binary) << text;
-    return Path(name);
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  static std::vector<std::string>& messages() {
-    static std::vector<std::string> m;
-    return m;
-  }
-  static int32_t KAVREL_CALL Record(const char* text, int32_t) {
-    messages().push_back(text);
-    return 5;
-  }
-  fs::path dir_;
-  KavrelMessageProc previousMessage_ = nullptr;
-  KavrelErrorProc previousError_ = nullptr;
 };
 
 TEST_F(ArrayFileTest, SaveWritesEachSubstitution) {
@@ -492,12 +463,12 @@ TEST_F(ArrayFileTest, MissingFilesAndUnwritableFolders) {
   EXPECT_TRUE(messages().empty());
   EXPECT_EQ(::LoadArray(a, Path("missing.txt").c_str(), 0, -1, 0, 2), -1);
   ASSERT_EQ(messages().size(), 1u);
-  EXPECT_NE(messages()[0].find("File not found"), std::string::npos);
+  EXPECT_NE(messages()[0].text.find("File not found"), std::string::npos);
 
   messages().clear();
   EXPECT_EQ(::SaveArray(a, Path("no/such/folder.txt").c_str(), 0, -1, 2), 0);
   ASSERT_EQ(messages().size(), 1u);
-  EXPECT_NE(messages()[0].find("unable to create file"), std::string::npos);
+  EXPECT_NE(messages()[0].text.find("unable to create file"), std::string::npos);
   EXPECT_EQ(::SaveArray(a, Path("no/such/folder.txt").c_str(), 0, -1, 0), 0);
   EXPECT_EQ(messages().size(), 1u);
 

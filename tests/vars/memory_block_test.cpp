@@ -3,6 +3,8 @@
 #include "vars/memory_block.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/support/library_test.h"
 #include <unistd.h>
 
 #include <cstring>
@@ -19,30 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class MemoryBlockTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kavrel-memory-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    previousMessage_ = SetMessageHandler([](const char*, int32_t) -> int32_t { return 5; });
-    previousError_ = SetErrorHandler([] {});
-  }
-  void TearDown() override {
-    SetMessageHandler(previousMessage_);
-    SetErrorHandler(previousError_);
-    fs::remove_all(dir_);
-  }
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    std::string path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
-  fs::path dir_;
-  KavrelMessageProc previousMessage_ = nullptr;
-  KavrelErrorProc previousError_ = nullptr;
-};
+class MemoryBlockTest : public kavrel::testing::LibraryTest {};
 
 TEST_F(MemoryBlockTest, HoldsTheFileAndItsName) {
   std::string path = Write("data.bin", std::string("ab\0cd", 5));
