@@ -11,13 +11,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/window_system.h"
+
 namespace kavrel::platform {
 
-// A palette entry as the Windows layout stores it.
-struct PaletteEntry {
-  uint8_t red, green, blue, flags;
-  bool operator==(const PaletteEntry&) const = default;
-};
+// Palette entries are the window system's (red, green, blue, flags).
+inline bool operator==(const PaletteEntry& a, const PaletteEntry& b) {
+  return a.red == b.red && a.green == b.green && a.blue == b.blue && a.flags == b.flags;
+}
 // Entry flags: a reserved entry gets a slot of its own that no other
 // palette maps onto; a no-collapse entry gets a slot of its own.
 inline constexpr uint8_t kPcReserved = 1, kPcNoCollapse = 4;
