@@ -847,6 +847,185 @@ KAVREL_API int32_t KAVREL_CALL pstrcmp(const uint8_t *first, const uint8_t *seco
    unsigned bytes: -1, 0 or 1 (0 when either is null). */
 KAVREL_API int32_t KAVREL_CALL cpstrcmp(const char *text, const uint8_t *pascal);
 
+/* ===================================================================== */
+/* 3D sprites and matrices                                                */
+/* ===================================================================== */
+
+/* Fixed point: 8192 stands for 1.0; floats are converted by truncating
+   toward zero (not-a-number gives 0, values past the 32-bit range are
+   limited to it).  Angles are in degrees unless stated. */
+
+/* An integer rotation matrix: row 0 is where one step along the sprite's x
+   axis goes, row 1 for y, row 2 for z; columns are screen x, screen y and
+   depth. */
+typedef struct KavrelMatrix3 {
+  int32_t m[3][3];
+} KavrelMatrix3;
+/* How far one unit of depth moves the image: d units of depth land
+   d * px / 8192 to the side and d * py / 8192 down. */
+typedef struct KavrelProjection {
+  int32_t px, py;
+} KavrelProjection;
+
+/* Fills *out with scale * 8192 times a product of the rotations Rx(ax),
+   Ry(ay), Rz(az): order 84 Ry.Rx.Rz, 98 Rx.Ry.Rz, 140 Ry.Rz.Rx, 266
+   Rx.Rz.Ry, 273 Rz.Rx.Ry, any other value Rz.Ry.Rx.  Rz(c) has rows
+   (cos c, sin c, 0), (-sin c, cos c, 0), (0, 0, 1); Rx and Ry likewise.
+   Returns 1, 0 for a null out. */
+KAVREL_API int32_t KAVREL_CALL CreateRotationMatrix(KavrelMatrix3 *out, float ax, float ay, float az, float scale,
+                                                    int32_t order);
+/* Stores nine floats times 8192, given column by column (c0, c1, c2 are
+   column 0 of rows 0, 1, 2).  Returns 1, 0 for a null out. */
+KAVREL_API int32_t KAVREL_CALL SetRotationMatrix(KavrelMatrix3 *out, float c0, float c1, float c2, float c3, float c4,
+                                                 float c5, float c6, float c7, float c8);
+/* A matrix orienting the sprite along (dx, dy, dz), rolled by roll and
+   scaled.  flags pick the components: 1 or 2 take x or y as the first
+   (else z), 8 or 0x10 the second, 0x40 or 0x80 the third; 0x200 turns the
+   direction round, 0x800 adds 180 to roll.  A zero direction gives the
+   identity.  Returns 1, 0 for a null out. */
+KAVREL_API int32_t KAVREL_CALL CreateRotationMatrixD(KavrelMatrix3 *out, float dx, float dy, float dz, float roll,
+                                                     float scale, int32_t flags);
+/* mode nonzero: px = cos(angle) * scale * 8192, py = sin(angle) * scale *
+   8192, scale limited to at most 1, angle in radians when mode has 0x100.
+   mode 0: px = angle * 8192, py = scale * 8192, each at most 8192.
+   Returns 1, 0 for a null out. */
+KAVREL_API int32_t KAVREL_CALL SetProjection(KavrelProjection *out, float angle, float scale, int32_t mode);
+
+/* 3D sprites: "3DSP" (a byte per voxel) or "3DSX" (two, the first drawn),
+   or a container "3DCP" of the same object at full, half and quarter
+   resolution.  A sprite is handed over by address without its length: it
+   must hold the bytes its offsets promise; within them, bad offsets, bad
+   run codes and lines that do not fill their axis are refused. */
+
+/* info (7 int32, may be null): size x, y, z, pivot x, y, z, and 1 for
+   "3DSX" or 0 for "3DSP"; a container reports its full-resolution sprite.
+   Returns 1, or 0 for null or another tag. */
+KAVREL_API int32_t KAVREL_CALL Get3dSpriteInfo(const void *sprite, int32_t *info);
+/* The rectangle the sprite drawn at (x, y, z) covers: the voxel box's
+   projected corners, widened by two pixels to the left, the top and the
+   right; the bottom edge is moved up by two pixels like the top.  rect may
+   be null.  Returns 1, or 0 as Get3dSpriteInfo or for a null matrix or
+   projection. */
+KAVREL_API int32_t KAVREL_CALL Get3dSpriteRect(int32_t x, int32_t y, int32_t z, const void *sprite,
+                                               const KavrelMatrix3 *matrix, const KavrelProjection *projection,
+                                               KavrelRect *rect);
+/* Draws the sprite turned by matrix, its pivot voxel at (x, y) moved by z
+   units of depth, into an 8-bit picture, back to front, each voxel a 2 by
+   2 block.  A container picks its full-resolution sprite when the largest
+   squared row length of the matrix is at least 16000001, the quarter one
+   below 4000001 (the matrix multiplied by 4), else the half one (by 2); the
+   multiplied matrix is written back to *matrix.  Pixels outside the picture
+   are dropped.  Returns 1, or 0 for another tag, a malformed sprite
+   (drawing stops there), a picture that is not 8-bit, or a null matrix or
+   projection. */
+KAVREL_API int32_t KAVREL_CALL DIBDisplay3dSprite(void *pixels, const void *infoHeader, int32_t x, int32_t y,
+                                                  int32_t z, const void *sprite, KavrelMatrix3 *matrix,
+                                                  const KavrelProjection *projection);
+
+/* 4 by 4 float matrices: 16 floats row by row, for row vectors ((x, y, z,
+   1) times the matrix; the translation is in elements 12, 13, 14).  Angles
+   in radians.  Each function returns out, or null when a pointer is null;
+   out may be one of the inputs. */
+
+/* The shared all-zero and identity matrices (read-only, never freed). */
+KAVREL_API const float *KAVREL_CALL ZeroMatrix(void);
+KAVREL_API const float *KAVREL_CALL IdentityMatrix(void);
+/* Identity with [1][1] = cos, [1][2] = -sin, [2][1] = sin, [2][2] = cos. */
+KAVREL_API float *KAVREL_CALL RotateXMatrix(float *out, float angle);
+/* Identity with [0][0] = cos, [0][2] = sin, [2][0] = -sin, [2][2] = cos. */
+KAVREL_API float *KAVREL_CALL RotateYMatrix(float *out, float angle);
+/* Identity with [0][0] = cos, [0][1] = -sin, [1][0] = sin, [1][1] = cos. */
+KAVREL_API float *KAVREL_CALL RotateZMatrix(float *out, float angle);
+/* Identity with row 3 = (dx, dy, dz, 1). */
+KAVREL_API float *KAVREL_CALL TranslateMatrix(float *out, float dx, float dy, float dz);
+/* Diagonal (sx, sy, sz, 1). */
+KAVREL_API float *KAVREL_CALL ScaleMatrix(float *out, float sx, float sy, float sz);
+/* All 0 but [0][0] = [1][1] = cos(fov / 2), [2][2] = q = sin(fov / 2) /
+   (1 - near / far), [2][3] = sin(fov / 2), [3][2] = -near * q. */
+KAVREL_API float *KAVREL_CALL ProjectionMatrix(float *out, float nearPlane, float farPlane, float fieldOfView);
+/* The look-at matrix of a camera at from (3 floats) looking at at, up
+   giving the up direction; columns 0, 1, 2 of the upper 3 by 3 are right,
+   true up and view, row 3 moves from to the origin; a nonzero roll
+   multiplies by RotateZMatrix(-roll) on the right. */
+KAVREL_API float *KAVREL_CALL ViewMatrix(float *out, const float *from, const float *at, const float *up, float roll);
+/* out = b x a. */
+KAVREL_API float *KAVREL_CALL MatrixMult(const float *a, const float *b, float *out);
+KAVREL_API float *KAVREL_CALL MatrixTranspose(float *out, const float *in);
+/* The inverse (LU decomposition with partial pivoting).  Null, with out
+   unchanged, when a row of in is all zero. */
+KAVREL_API float *KAVREL_CALL MatrixInverse(float *out, const float *in);
+/* out (3 floats) = (x, y, z, 1) x matrix with x, y, z divided by w. */
+KAVREL_API float *KAVREL_CALL TransformVector(float *out, const float *in, const float *matrix);
+/* TransformVector with the transposed inverse; null when there is none. */
+KAVREL_API float *KAVREL_CALL TransformNormal(float *out, const float *in, const float *matrix);
+
+/* ===================================================================== */
+/* Palettes and colour corrections                                        */
+/* ===================================================================== */
+
+/* A logical palette: version word 0x300, entry count word, then red,
+   green, blue and a flag byte per entry (KAVREL_PC_RESERVED,
+   KAVREL_PC_NOCOLLAPSE).  Those returned here come from Malloc: release
+   them with Free.  Palette handles are KavrelSurface values; on this
+   system a DirectDraw palette is one too.  A palette device is a screen of
+   8 bits or less (the headless screen without a window system). */
+#define KAVREL_PC_RESERVED   1
+#define KAVREL_PC_NOCOLLAPSE 4
+
+/* A palette of 2^bits entries of the picture's colour table (0 entries
+   above 8 bits), flags 0; colours used is not consulted.  Null for a null
+   header or when memory is short. */
+KAVREL_API void *KAVREL_CALL PaletteFromDIB(const void *infoHeader);
+/* A new 256-entry palette.  On a palette device: the system palette's
+   colours, the first and last s = static colours / 2 entries kept, entries
+   s to min(count, 256) - s - 1 from logPalette flagged no-collapse (or
+   reserved when equal to one of the last s system colours), the remaining
+   middle entries flagged no-collapse.  Elsewhere a copy of logPalette as
+   256 entries.  Null for null. */
+KAVREL_API void *KAVREL_CALL CreateIdentityPalette(const void *logPalette);
+/* CreateIdentityPalette(PaletteFromDIB(infoHeader)). */
+KAVREL_API void *KAVREL_CALL IdentityPaletteFromDIB(const void *infoHeader);
+/* The entries and flags of a palette handle; null for an unknown one. */
+KAVREL_API void *KAVREL_CALL GetLogPalette(KavrelSurface palette);
+/* Realises 256 black no-collapse entries on the screen and removes them
+   again, so that the next palette realised maps in order. */
+KAVREL_API void KAVREL_CALL ClearSystemPalette(void);
+/* Palette devices only.  takeOver nonzero while the system palette is in
+   static use: saves the 23 window-element colours (the first time only),
+   switches to no-static use and sets the elements to black and white.
+   takeOver 0: back to static use, the saved colours restored. */
+KAVREL_API void KAVREL_CALL SetSystemPaletteUseEx(int32_t takeOver);
+/* Copies the palette's entries into the colour table of an 8-bit picture
+   with 256 colours (colours used becomes 256; entries past the palette's
+   count are cleared).  Returns 1, or 0 for null arguments, an unknown
+   palette or another picture. */
+KAVREL_API int32_t KAVREL_CALL DIBSetPalette(void *infoHeader, KavrelSurface palette);
+/* Maps every pixel of an 8-bit, 256-colour, uncompressed picture to the
+   nearest entry of a 256-entry palette and puts the palette into the
+   colour table.  The pixels rewritten are the image size, or height x row
+   stride when that is 0, never more than the rows hold.  Returns 1, or 0
+   for null arguments, a palette of another size, another picture, or a
+   compressed one (colours used has become 256 then). */
+KAVREL_API int32_t KAVREL_CALL DIBMapToPalette(void *pixels, void *infoHeader, KavrelSurface palette);
+/* 255 * (value / 255)^(1 / gamma) + 0.5 rounded down; 255 when value >=
+   255 or gamma > 10, else 0 when value <= 0 or gamma < 0.1 (or not a
+   number); value itself for gamma 1. */
+KAVREL_API int32_t KAVREL_CALL Gamma(int32_t value, double gamma);
+/* Palette entries of a DirectDraw pixel format (its flags word at offset
+   4): 256, 16, 4, 2, or 0; 0 for null. */
+KAVREL_API int32_t KAVREL_CALL GetDDPalSizeFromFlags(const void *pixelFormat);
+/* The entries of a palette by its capabilities (those of its size): 2, 4,
+   16 or 256; -1 for 0 or an unknown handle. */
+KAVREL_API int32_t KAVREL_CALL GetDDPalSize(KavrelSurface palette);
+/* Capabilities for a palette size: up to 2 DDPCAPS_1BIT (0x100), 4
+   DDPCAPS_2BIT (0x200), 16 DDPCAPS_4BIT (1), 256 DDPCAPS_8BIT |
+   DDPCAPS_ALLOW256 (0x44); 0 above. */
+KAVREL_API uint32_t KAVREL_CALL PalSizeToCaps(int32_t entries);
+/* A 256-entry palette from the picture's colour table (2^bits entries, the
+   rest black); directDraw is not used on this system.  Returns the palette
+   (the caller's: DeleteSurfaceObject), or 0 above 8 bits or for null. */
+KAVREL_API KavrelSurface KAVREL_CALL DDPaletteFromBitmap(void *directDraw, const void *infoHeader);
+
 KAVREL_EXTERN_C_END
 
 #endif

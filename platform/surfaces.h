@@ -69,10 +69,15 @@ bool SetPixelColour(SurfaceHandle context, int x, int y, uint32_t colour);
 // no bitmap.
 bool Blit(SurfaceHandle dst, int x, int y, int w, int h, SurfaceHandle src, int sx, int sy, uint32_t rop);
 
-// Palettes: a list of colours; selecting and realising only matter on a
-// palette device and change no pixels here.
+// Palettes: a list of colours (1 to 256), each with a flag byte
+// (system_palette.h; 0 for CreatePalette); selecting and realising change
+// no pixels.  Realising the palette selected into the screen's context on
+// a palette device maps it into the system palette (RealizeInSystemPalette)
+// and returns the entries written there; elsewhere it returns the count.
 SurfaceHandle CreatePalette(const std::vector<uint32_t>& colours);
+SurfaceHandle CreatePaletteWithFlags(const std::vector<uint32_t>& colours, const std::vector<uint8_t>& flags);
 bool GetPaletteColours(SurfaceHandle palette, std::vector<uint32_t>& out);
+bool GetPaletteFlags(SurfaceHandle palette, std::vector<uint8_t>& out);
 SurfaceHandle SelectPalette(SurfaceHandle context, SurfaceHandle palette, bool background);
 int RealizePalette(SurfaceHandle context);
 

@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "platform/platform.h"
+#include "platform/system_palette.h"
 
 namespace kavrel::platform {
 
@@ -63,6 +64,7 @@ struct Context {
 };
 struct Palette {
   std::vector<uint32_t> colours;
+  std::vector<uint8_t> flags;
 };
 
 using Object = std::variant<Bitmap, Context, Palette, CursorImage>;
@@ -303,10 +305,23 @@ bool Blit(SurfaceHandle dst, int x, int y, int w, int h, SurfaceHandle src, int 
 }
 
 SurfaceHandle CreatePalette(const std::vector<uint32_t>& colours) {
-  if (colours.empty() || colours.size() > 256) return 0;
+  return CreatePaletteWithFlags(colours, std::vector<uint8_t>(colours.size(), 0));
+}
+
+SurfaceHandle CreatePaletteWithFlags(const std::vector<uint32_t>& colours, const std::vector<uint8_t>& flags) {
+  if (colours.empty() || colours.size() > 256 || flags.size() != colours.size()) return 0;
   Table& t = Objects();
   std::lock_guard lock(t.lock);
-  return t.Add(Palette{colours});
+  return t.Add(Palette{colours, flags});
+}
+
+bool GetPaletteFlags(SurfaceHandle palette, std::vector<uint8_t>& out) {
+  Table& t = Objects();
+  std::lock_guard lock(t.lock);
+  Palette* p = t.Get<Palette>(palette);
+  if (!p) return false;
+  out = p->flags;
+  return true;
 }
 
 bool GetPaletteColours(SurfaceHandle palette, std::vector<uint32_t>& out) {
@@ -331,7 +346,17 @@ int RealizePalette(SurfaceHandle context) {
   std::lock_guard lock(t.lock);
   Context* c = t.Get<Context>(context);
   Palette* p = c ? t.Get<Palette>(c->palette) : nullptr;
-  return p ? static_cast<int>(p->colours.size()) : 0;
+  if (!p) return 0;
+  if (c->screen && PaletteDevice()) {
+    std::vector<PaletteEntry> entries;
+    for (size_t k = 0; k < p->colours.size(); ++k) {
+      const uint32_t v = p->colours[k];
+      entries.push_back({static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                         p->flags[k]});
+    }
+    return RealizeInSystemPalette(entries, nullptr);
+  }
+  return static_cast<int>(p->colours.size());
 }
 
 SurfaceHandle CreateCursor(const CursorImage& image) {
