@@ -2,6 +2,9 @@
 // the limits on nesting, and CALL, LOAD and EXIT, which need a task whose
 // current PAR file is the one that runs.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <cstdio>
 #include <fstream>
@@ -92,11 +95,23 @@ TEST(ControlFlow, NestedRunsOfDoAndExecAreLimited) {
 // test, as the event loop of an application has it.
 class CurrentFile : public ::testing::Test {
  protected:
-  void SetUp() override { kernel::BuildTask(&task_, nullptr, "no_such_start.par", 1); }
+  // Each test writes its files into a folder of its own (tests run side by
+  // side, each in its own process, so changing the folder is safe).
+  void SetUp() override {
+    home_ = std::filesystem::current_path();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("kavrel-current-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+    std::filesystem::current_path(dir_);
+    kernel::BuildTask(&task_, nullptr, "no_such_start.par", 1);
+  }
   void TearDown() override {
     kernel::ShutdownTask(task_);
     kernel::ReleaseTask(task_);
     for (const std::string& f : files_) std::remove(f.c_str());
+    std::filesystem::current_path(home_);
+    std::filesystem::remove_all(dir_);
   }
   void Write(const std::string& name, const std::string& text) {
     std::ofstream(name, std::ios::binary) << text;
@@ -119,6 +134,7 @@ class CurrentFile : public ::testing::Test {
 
   kernel::Task* task_ = nullptr;
   std::vector<std::string> files_;
+  std::filesystem::path home_, dir_;
 };
 
 TEST_F(CurrentFile, CallExitAndLoad) {
