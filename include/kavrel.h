@@ -664,6 +664,188 @@ KAVREL_API void *KAVREL_CALL memoryGetBitmap(void *handle, int32_t copy);
 /* Frees a bitmap from memoryGetBitmap unless it is the block's content;
    nothing for an invalid handle or a bitmap not starting with "BM". */
 KAVREL_API void KAVREL_CALL memoryFreeBitmap(void *handle, void *bitmap);
+/* Bitmaps and surfaces                                                   */
+/* ===================================================================== */
+
+/* Handles of device bitmaps, contexts, palettes and cursors: nonzero 32-bit
+   values of the platform layer (0 means none). */
+typedef uint32_t KavrelSurface;
+
+/* Reads a picture file, plain ("BM") or packed, as a packed DIB: the whole
+   bitmap file image (file header first, the information header 14 bytes
+   in) in one block.  The picture is checked: header, sizes and pixel rows
+   must lie inside the file.  errorMode 1 reports a missing file as an error
+   ("%s: File not found") and a corrupt one likewise ("%s: corrupted file");
+   2 as warnings; other values are silent.  Returns the block (release it
+   with Free) or null. */
+KAVREL_API void *KAVREL_CALL LoadBitmapFile(const char *name, int32_t errorMode);
+
+/* The same for resource `name` of `type` in module (null: this library),
+   holding a whole bitmap file, plain or packed.  Nothing is reported; null
+   when the resource is missing or holds no valid picture (a resource in the
+   standard form, starting with the information header, gives null: read it
+   with LoadBitmapEx).  Release the result with Free. */
+KAVREL_API void *KAVREL_CALL LoadBitmapResource(void *module, const char *name, const char *type);
+
+/* Makes a device bitmap from the bitmap resource (type 2) `name` of module,
+   and stores a palette made from its colour table in *palette (0 when it
+   has none; untouched when the resource is missing; palette may be null).
+   Returns the bitmap, or 0.  The caller owns both: DeleteSurfaceObject. */
+KAVREL_API KavrelSurface KAVREL_CALL LoadBitmapEx(void *module, const char *name, KavrelSurface *palette);
+
+/* A device bitmap from an information header (with its colour table after
+   it) and the pixel rows; palette is selected while converting and may be
+   0.  Returns the bitmap (the caller's) or 0. */
+KAVREL_API KavrelSurface KAVREL_CALL DIBToDDB(const void *infoHeader, const void *pixels, KavrelSurface palette);
+
+/* A screen-compatible bitmap of width by height, black, or white when white
+   is nonzero.  Returns the bitmap (the caller's) or 0. */
+KAVREL_API KavrelSurface KAVREL_CALL CreateEmptyBitmap(int32_t width, int32_t height, int32_t white);
+
+/* The number of bits set in value. */
+KAVREL_API int32_t KAVREL_CALL GetBitCount(uint32_t value);
+
+/* Deletes a bitmap, palette, cursor or memory context made by this library.
+   Returns 1, or 0 for an unknown handle or a bitmap still selected. */
+KAVREL_API int32_t KAVREL_CALL DeleteSurfaceObject(KavrelSurface object);
+
+/* ===================================================================== */
+/* Sprites                                                                */
+/* ===================================================================== */
+
+/* Sprites are run-length coded 8-bit images with transparency ("PKSC",
+   "PKSW", "PKXW"), alone or in a set ("IDSP": count, offsets).  sprite: a
+   set or one sprite; index selects from a set (0 .. count - 1) and is
+   ignored for a single sprite.  pixels and infoHeader: an 8-bit picture
+   (stride (width + 3) & ~3; positive height: rows bottom-up).  Positions
+   count from the picture's top-left.  mirrorX, mirrorY: nonzero mirrors.
+
+   The drawing functions return 1 when drawn (or nothing to draw) and 0
+   when refused: another kind tag, an index outside the set, a "PKXW"
+   header too short, a picture that is not 8-bit, or a malformed stream (a
+   run before the first row start, a row longer than the sprite, more rows
+   than it has, a row whose runs disagree with its length).  Drawing stops
+   at the fault; pixels already written stay.  No pixel is ever written
+   outside the picture (nor outside the clip rectangle of the Ex forms),
+   whatever the stream holds.  The sprite is read only as far as its row
+   lengths lead; a set or sprite must hold the bytes its offsets and
+   lengths promise. */
+
+/* Draws the sprite with its first stored pixel at (x, y); mirrorX extends
+   it leftwards, mirrorY upwards; "PKXW" offsets move the position. */
+KAVREL_API int32_t KAVREL_CALL DIBDisplaySprite(void *pixels, const void *infoHeader, int32_t x, int32_t y,
+                                                int32_t mirrorX, int32_t mirrorY, const void *sprite, int32_t index);
+/* As DIBDisplaySprite, writing only inside the inclusive rectangle
+   left..right, top..bottom (a Windows rectangle passes right - 1 and
+   bottom - 1). */
+KAVREL_API int32_t KAVREL_CALL DIBDisplaySpriteEx(void *pixels, const void *infoHeader, int32_t x, int32_t y,
+                                                  int32_t mirrorX, int32_t mirrorY, int32_t left, int32_t top,
+                                                  int32_t right, int32_t bottom, const void *sprite, int32_t index);
+/* As DIBDisplaySprite, every sprite pixel in the low byte of colour. */
+KAVREL_API int32_t KAVREL_CALL DIBMaskSprite(void *pixels, const void *infoHeader, int32_t x, int32_t y,
+                                             int32_t mirrorX, int32_t mirrorY, const void *sprite, int32_t index,
+                                             int32_t colour);
+/* Stores the frame width and height in size[0], size[1] (size may be
+   null).  Returns 1, or 0 when the sprite's byte 4 is not 7 or the index is
+   outside the set. */
+KAVREL_API int32_t KAVREL_CALL GetSpriteSize(const void *sprite, int32_t index, int32_t *size);
+/* Stores the frame size, the offsets ("PKXW"; else 0, 0) and the stored
+   size ("PKXW"; else the frame size), each pointer two int32 and nullable.
+   Returns 1, or 0 as GetSpriteSize and for a "PKXW" header below 12. */
+KAVREL_API int32_t KAVREL_CALL GetSpriteSizeEx(const void *sprite, int32_t index, int32_t *size, int32_t *offset,
+                                               int32_t *storedSize);
+
+/* ===================================================================== */
+/* Transformed sprites                                                    */
+/* ===================================================================== */
+
+/* As DIBDisplaySprite(Ex), each written value v replaced by table[v]
+   (table: 256 bytes; null refuses). */
+KAVREL_API int32_t KAVREL_CALL DIBTranslateSprite(void *pixels, const void *infoHeader, int32_t x, int32_t y,
+                                                  int32_t mirrorX, int32_t mirrorY, const void *sprite,
+                                                  int32_t index, const uint8_t *table);
+KAVREL_API int32_t KAVREL_CALL DIBTranslateSpriteEx(void *pixels, const void *infoHeader, int32_t x, int32_t y,
+                                                    int32_t mirrorX, int32_t mirrorY, int32_t left, int32_t top,
+                                                    int32_t right, int32_t bottom, const void *sprite,
+                                                    int32_t index, const uint8_t *table);
+/* The sprite turned a quarter clockwise: stored pixel (i, j) at
+   (x - j, y + i); mirrorX gives x + j, mirrorY y - i. */
+KAVREL_API int32_t KAVREL_CALL DIBRotateSprite90(void *pixels, const void *infoHeader, int32_t x, int32_t y,
+                                                 int32_t mirrorX, int32_t mirrorY, const void *sprite,
+                                                 int32_t index);
+KAVREL_API int32_t KAVREL_CALL DIBRotateSprite90Ex(void *pixels, const void *infoHeader, int32_t x, int32_t y,
+                                                   int32_t mirrorX, int32_t mirrorY, int32_t left, int32_t top,
+                                                   int32_t right, int32_t bottom, const void *sprite,
+                                                   int32_t index);
+/* The sprite turned clockwise by angle degrees: within half a degree of a
+   quarter turn by the routines above, otherwise in 13-bit fixed point with
+   each pixel written three times.  A non-finite angle gives 0.  The Ex form
+   takes right = bottom = -1 as the whole picture. */
+KAVREL_API int32_t KAVREL_CALL DIBRotateSprite(void *pixels, const void *infoHeader, int32_t x, int32_t y,
+                                               double angle, int32_t mirrorX, int32_t mirrorY, const void *sprite,
+                                               int32_t index);
+KAVREL_API int32_t KAVREL_CALL DIBRotateSpriteEx(void *pixels, const void *infoHeader, int32_t x, int32_t y,
+                                                 double angle, int32_t mirrorX, int32_t mirrorY, int32_t left,
+                                                 int32_t top, int32_t right, int32_t bottom, const void *sprite,
+                                                 int32_t index);
+
+/* ===================================================================== */
+/* Blocks and transparent blits                                           */
+/* ===================================================================== */
+
+/* Copies |w| by |h| pixels from (sx, sy) of the source picture to (x, y)
+   of the destination (both 8-bit): h < 0 writes the rows upwards from y,
+   w < 0 the columns leftwards from x.  Cut to both pictures.  Returns 1, 0
+   when a picture is not 8-bit. */
+KAVREL_API int32_t KAVREL_CALL DIBCopyBlock(void *dstPixels, const void *dstHeader, int32_t x, int32_t y, int32_t w,
+                                            int32_t h, const void *srcPixels, const void *srcHeader, int32_t sx,
+                                            int32_t sy);
+/* Fills |w| by |h| pixels with the low byte of colour: columns x .. x+w-1
+   (w < 0: x+w+1 .. x), rows down from y (h < 0: up).  Cut to the picture.
+   Returns 1, 0 when the picture is not 8-bit. */
+KAVREL_API int32_t KAVREL_CALL DIBSetBlock(void *pixels, const void *infoHeader, int32_t x, int32_t y, int32_t w,
+                                           int32_t h, int32_t colour);
+/* Saves the block at (x, y), w by h, into saved ("SSAV", w, h, x, y as
+   16-bit values, then the rows top first, each (w + 3) & ~3 bytes): the
+   caller allocates 12 + h * ((w + 3) & ~3) bytes.  Negative x, y shorten
+   the block; it is cut at the picture's edges.  Returns 1, 0 when the
+   picture is not 8-bit. */
+KAVREL_API int32_t KAVREL_CALL DIBGetBlock(void *saved, int32_t w, int32_t h, const void *pixels,
+                                           const void *infoHeader, int32_t x, int32_t y);
+/* Puts a saved block back where it was taken (cut to the picture).  Returns
+   1, or 0 when it does not start with "SSAV" or the picture is not 8-bit. */
+KAVREL_API int32_t KAVREL_CALL DIBPutBlock(void *pixels, const void *infoHeader, const void *saved);
+/* Copies w by h pixels between contexts except where the source holds the
+   key colour (white with whiteKey, else black).  Returns 1, or 0 when a
+   work object cannot be made. */
+KAVREL_API int32_t KAVREL_CALL TransBlt(KavrelSurface dst, int32_t x, int32_t y, int32_t w, int32_t h,
+                                        KavrelSurface src, int32_t sx, int32_t sy, int32_t whiteKey);
+/* Exchanges the two areas except where the source holds the key colour.
+   Returns 1, or 0 when a work object cannot be made. */
+KAVREL_API int32_t KAVREL_CALL TransXchgBlt(KavrelSurface dst, int32_t x, int32_t y, int32_t w, int32_t h,
+                                            KavrelSurface src, int32_t sx, int32_t sy, int32_t whiteKey);
+/* A 32 by 32 cursor from the area at (x, y) of bitmap (read with palette,
+   which may be 0), hot spot (hotX, hotY): dark pixels black, bright ones
+   white, bright pure red inverting, the rest transparent.  module is not
+   used on POSIX.  Returns the cursor (DeleteSurfaceObject) or 0. */
+KAVREL_API KavrelSurface KAVREL_CALL CreateCursorFromBitmap(void *module, int32_t x, int32_t y, int32_t hotX,
+                                                            int32_t hotY, KavrelSurface bitmap,
+                                                            KavrelSurface palette);
+/* The size of a text split at line feeds: width of the widest line, height
+   the sum of (line height + 1).  Measured with the system font's fixed
+   metrics (8 by 16 pixels a character) until the platform measures fonts;
+   context is not used yet.  Stores width, height in size[0], size[1] (size
+   may be null) and returns the height; 0 for a null text. */
+KAVREL_API int32_t KAVREL_CALL GetTextDimension(KavrelSurface context, const char *text, int32_t *size);
+/* Compares two length-prefixed strings: the shorter (the first when equal
+   in length) against the start of the other, bytes unsigned; -1 when the
+   shorter one's byte is the smaller at the first difference, else 1; when
+   all match, 0 for equal lengths, else 1.  Null pointers are refused with
+   0. */
+KAVREL_API int32_t KAVREL_CALL pstrcmp(const uint8_t *first, const uint8_t *second);
+/* A zero-terminated string against a length-prefixed one, as strcmp with
+   unsigned bytes: -1, 0 or 1 (0 when either is null). */
+KAVREL_API int32_t KAVREL_CALL cpstrcmp(const char *text, const uint8_t *pascal);
 
 KAVREL_EXTERN_C_END
 

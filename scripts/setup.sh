@@ -10,6 +10,7 @@ packages=(
   lua5.4 liblua5.4-dev
   sox
   liblhasa-dev
+  libsdl2-dev libpng-dev
 )
 
 missing=()

@@ -1,0 +1,534 @@
+// Sprite drawing: selecting a sprite, walking its instruction stream, and
+// painting runs upright, mirrored, quarter-turned or freely rotated.
+//
+// The stream walker (WalkStream) is the one place that reads sprite bytes:
+// it classifies each code byte through a 256-entry table, checks every
+// operand and run against the end of the data and of the current row, and
+// hands whole runs to a painter.  Painters clip: a run is cut to the visible
+// stored columns once, then written with no further tests.
+#include "imaging/sprite.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "imaging/sprite_format.h"
+
+namespace kavrel::imaging {
+
+namespace sf = sprite_format;
+
+namespace {
+
+uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Read32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+bool HasTag(const uint8_t* p, const char (&tag)[4]) { return std::memcmp(p, tag, 4) == 0; }
+
+// ---------------------------------------------------------------------------
+// Instruction classes
+// ---------------------------------------------------------------------------
+
+enum class RunKind : uint8_t { kCopy, kFill, kSkip, kControl };
+enum class Control : uint8_t { kNone, kRowStart8, kRowStart16, kIgnore8, kIgnore16, kEnd, kNop };
+
+// What a code byte means, found by one 32-bit lookup: a run's kind, the
+// bytes of its length operand (0, 1 or 2), the length it starts from (the
+// whole length for the short forms, 80 or 336 for the one-byte forms), and
+// how far the instruction reaches before any length-dependent copy data;
+// or which control instruction it is.  Packed in one word so the decoder's
+// chain from one code byte to the next is a single load.
+struct CodeClass {
+  uint32_t bits;
+  constexpr RunKind kind() const { return static_cast<RunKind>(bits & 3); }
+  constexpr unsigned operandBytes() const { return (bits >> 2) & 3; }
+  constexpr Control control() const { return static_cast<Control>((bits >> 4) & 7); }
+  constexpr unsigned advance() const { return (bits >> 8) & 0xFF; }
+  constexpr unsigned base() const { return bits >> 16; }
+};
+constexpr CodeClass MakeClass(RunKind kind, unsigned operandBytes, unsigned base, Control control) {
+  // Short copies carry their data in the advance; the others add n later.
+  const unsigned head = 1 + operandBytes;
+  const unsigned advance = head + (kind == RunKind::kFill ? 1 : 0) +
+                           (kind == RunKind::kCopy && operandBytes == 0 ? base : 0);
+  return CodeClass{static_cast<uint32_t>(kind) | (operandBytes << 2) | (static_cast<uint32_t>(control) << 4) |
+                   (advance << 8) | (base << 16)};
+}
+
+constexpr std::array<CodeClass, 256> MakeClassTable() {
+  std::array<CodeClass, 256> t{};
+  for (unsigned c = 0; c < 256; ++c) {
+    if (c >= sf::kSkipShort) t[c] = MakeClass(RunKind::kSkip, 0, c - sf::kSkipShort + 1, Control::kNone);
+    else if (c >= sf::kFillShort) t[c] = MakeClass(RunKind::kFill, 0, c - sf::kFillShort + 1, Control::kNone);
+    else if (c >= sf::kCopyShort) t[c] = MakeClass(RunKind::kCopy, 0, c - sf::kCopyShort + 1, Control::kNone);
+    else t[c] = MakeClass(RunKind::kControl, 0, 0, Control::kNop);
+  }
+  t[sf::kCopy80] = MakeClass(RunKind::kCopy, 1, sf::kLong80Base, Control::kNone);
+  t[sf::kFill80] = MakeClass(RunKind::kFill, 1, sf::kLong80Base, Control::kNone);
+  t[sf::kSkip80] = MakeClass(RunKind::kSkip, 1, sf::kLong80Base, Control::kNone);
+  t[sf::kCopy336] = MakeClass(RunKind::kCopy, 1, sf::kLong336Base, Control::kNone);
+  t[sf::kFill336] = MakeClass(RunKind::kFill, 1, sf::kLong336Base, Control::kNone);
+  t[sf::kSkip336] = MakeClass(RunKind::kSkip, 1, sf::kLong336Base, Control::kNone);
+  t[sf::kCopy16] = MakeClass(RunKind::kCopy, 2, 0, Control::kNone);
+  t[sf::kFill16] = MakeClass(RunKind::kFill, 2, 0, Control::kNone);
+  t[sf::kSkip16] = MakeClass(RunKind::kSkip, 2, 0, Control::kNone);
+  t[sf::kRowStart8] = MakeClass(RunKind::kControl, 1, 0, Control::kRowStart8);
+  t[sf::kRowStart16] = MakeClass(RunKind::kControl, 2, 0, Control::kRowStart16);
+  t[sf::kIgnore8] = MakeClass(RunKind::kControl, 1, 0, Control::kIgnore8);
+  t[sf::kIgnore16] = MakeClass(RunKind::kControl, 2, 0, Control::kIgnore16);
+  t[sf::kEnd] = MakeClass(RunKind::kControl, 0, 0, Control::kEnd);
+  return t;
+}
+constexpr std::array<CodeClass, 256> kClass = MakeClassTable();
+
+// A run handed to a painter: n pixels starting at stored column `column`;
+// `pixels` holds n values for a copy, `colour` the value of a fill.
+struct Run {
+  RunKind kind;
+  int64_t column;
+  int64_t n;
+  const uint8_t* pixels;
+  uint8_t colour;
+};
+
+// An ignored block or no-op at pos (inside limit): its size in bytes, or 0
+// when it does not fit.
+size_t ControlSize(const uint8_t* d, size_t pos, size_t limit, Control c) {
+  const size_t room = limit - pos;
+  if (c == Control::kNop) return 1;
+  const size_t width = c == Control::kIgnore8 ? 1 : 2;
+  if (room < 1 + width) return 0;
+  const size_t length = width == 1 ? d[pos + 1] : Read16(d + pos + 1);
+  return length > room - 1 - width ? 0 : 1 + width + length;
+}
+
+// Walks the stream, calling painter.BeginRow(j) for each drawn row and
+// painter.Paint(run) for each copy and fill run of it.  Rows before
+// firstRow are passed over by their length operand; the first row start
+// after lastRow ends the walk (true).  Returns false on a malformed stream.
+//
+// Between rows only row starts, ignored blocks, no-ops and the end code may
+// stand; inside a row only runs, ignored blocks and no-ops, exactly filling
+// the row's length, and no wider together than the stored image.
+template <class Painter>
+bool WalkStream(std::span<const uint8_t> s, int64_t storedWidth, int64_t storedHeight, int64_t firstRow,
+                int64_t lastRow, Painter& painter) {
+  const uint8_t* const d = s.data();
+  const size_t end = s.size();
+  size_t pos = 0;
+  int64_t row = -1;
+  const int64_t clippedAfter = painter.LastColumn() < storedWidth - 1 ? painter.LastColumn() : INT64_MAX;
+  for (;;) {
+    if (pos >= end) return false;  // the data ends without an end code
+    const CodeClass between = kClass[d[pos]];
+    switch (between.control()) {
+      case Control::kEnd: return true;
+      case Control::kNop:
+      case Control::kIgnore8:
+      case Control::kIgnore16: {
+        const size_t size = ControlSize(d, pos, end, between.control());
+        if (size == 0) return false;
+        pos += size;
+        continue;
+      }
+      case Control::kRowStart8:
+      case Control::kRowStart16: break;
+      case Control::kNone: return false;  // a run outside any row
+    }
+    const size_t width = between.operandBytes();
+    if (end - pos < 1 + width) return false;
+    const size_t length = width == 1 ? d[pos + 1] : Read16(d + pos + 1);
+    pos += 1 + width;
+    if (length > end - pos) return false;
+    const size_t rowEnd = pos + length;
+    if (++row >= storedHeight) return false;  // more rows than the sprite has
+    if (row < firstRow) {
+      pos = rowEnd;
+      continue;
+    }
+    if (row > lastRow) return true;
+    painter.BeginRow(row);
+    int64_t column = 0;
+    while (pos < rowEnd) {
+      const uint8_t code = d[pos];
+      const size_t room = rowEnd - pos;
+      RunKind kind;
+      int64_t n;
+      size_t advance;
+      size_t operandBytes = 0;
+      if (code >= sf::kCopyShort) [[likely]] {
+        // The short forms, decoded from the code byte without the table:
+        // the next instruction's position then depends on one load only.
+        kind = code < sf::kFillShort ? RunKind::kCopy : code < sf::kSkipShort ? RunKind::kFill : RunKind::kSkip;
+        n = code - (code < sf::kFillShort ? sf::kCopyShort : code < sf::kSkipShort ? sf::kFillShort : sf::kSkipShort) + 1;
+        advance = kind == RunKind::kCopy ? static_cast<size_t>(n) + 1 : kind == RunKind::kFill ? 2 : 1;
+      } else {
+        const CodeClass c = kClass[code];
+        kind = c.kind();
+        if (kind == RunKind::kControl) {
+          const Control control = c.control();
+          if (control != Control::kNop && control != Control::kIgnore8 && control != Control::kIgnore16)
+            return false;  // a row start or end inside the row's length
+          const size_t size = ControlSize(d, pos, rowEnd, control);
+          if (size == 0) return false;
+          pos += size;
+          continue;
+        }
+        operandBytes = c.operandBytes();
+        if (room < 1u + operandBytes) return false;
+        n = operandBytes == 1 ? c.base() + d[pos + 1] : Read16(d + pos + 1);
+        advance = c.advance() + (kind == RunKind::kCopy ? static_cast<size_t>(n) : 0);
+      }
+      if (advance > room || n > storedWidth - column) return false;
+      if (kind != RunKind::kSkip && n > 0) {
+        const uint8_t* data = d + pos + 1 + operandBytes;
+        painter.Paint(Run{kind, column, n, data, kind == RunKind::kFill ? *data : uint8_t{0}});
+      }
+      column += n;
+      pos += advance;
+      // Past the visible columns the row's remaining runs would only be
+      // read, not drawn: its length operand jumps over them (unchecked, as
+      // rows passed over are).  With every column visible the rest is read
+      // so that a row wider than the sprite is still refused.
+      if (column > clippedAfter) pos = rowEnd;
+    }
+  }
+}
+
+// Stored indexes k >= 0 (below count) whose picture coordinate base + dir*k
+// lies in lo..hi.  Empty when first > last.
+struct IndexRange {
+  int64_t first, last;
+  bool empty() const { return first > last; }
+};
+IndexRange Visible(int64_t base, int dir, int64_t lo, int64_t hi, int64_t count) {
+  IndexRange r = dir > 0 ? IndexRange{lo - base, hi - base} : IndexRange{base - hi, base - lo};
+  r.first = std::max<int64_t>(r.first, 0);
+  r.last = std::min<int64_t>(r.last, count - 1);
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// Upright and quarter-turned painting
+// ---------------------------------------------------------------------------
+
+// Runs are short and of every length: a library call per run costs more
+// than the copy.  These move 16, 8 or 4 bytes at a time (the last move
+// overlapping the one before) and single bytes below 4.
+inline void CopyRun(uint8_t* out, const uint8_t* in, size_t n) {
+  if (n >= 16) {
+    for (size_t k = 0; k + 16 <= n; k += 16) std::memcpy(out + k, in + k, 16);
+    std::memcpy(out + n - 16, in + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(out, in, 8);
+    std::memcpy(out + n - 8, in + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(out, in, 4);
+    std::memcpy(out + n - 4, in + n - 4, 4);
+  } else {
+    for (size_t k = 0; k < n; ++k) out[k] = in[k];
+  }
+}
+
+inline void FillRun(uint8_t* out, uint8_t value, size_t n) {
+  uint8_t pattern[16];
+  std::memset(pattern, value, sizeof pattern);
+  if (n >= 16) {
+    for (size_t k = 0; k + 16 <= n; k += 16) std::memcpy(out + k, pattern, 16);
+    std::memcpy(out + n - 16, pattern, 16);
+  } else if (n >= 8) {
+    std::memcpy(out, pattern, 8);
+    std::memcpy(out + n - 8, pattern, 8);
+  } else if (n >= 4) {
+    std::memcpy(out, pattern, 4);
+    std::memcpy(out + n - 4, pattern, 4);
+  } else {
+    for (size_t k = 0; k < n; ++k) out[k] = value;
+  }
+}
+
+// Stored pixel (i, j) lands at picture column x + colI*i + colJ*j and row
+// y + rowI*i + rowJ*j; exactly one of colI, rowI is nonzero (±1), and the
+// other of each pair.  Stored columns outside `columns` are not written;
+// the walker keeps rows outside the visible range away.
+template <SpritePaint kPaint, bool kClipColumns>
+class LinearPainter {
+ public:
+  LinearPainter(const Surface8& dst, int64_t x, int64_t y, int colI, int colJ, int rowI, int rowJ,
+                IndexRange columns, const SpriteDraw& draw)
+      : dst_(dst), x_(x), y_(y), colJ_(colJ), rowJ_(rowJ), columns_(columns), draw_(draw),
+        step_(colI + rowI * dst.pitch) {}
+
+  void BeginRow(int64_t j) {
+    rowBase_ = (y_ + rowJ_ * j) * dst_.pitch + (x_ + colJ_ * j);
+  }
+  int64_t LastColumn() const { return columns_.last; }
+
+  void Paint(const Run& run) {
+    // Without column clipping every stored column is visible (the walker
+    // keeps runs inside the stored width).
+    const int64_t first = kClipColumns ? std::max(run.column, columns_.first) : run.column;
+    const int64_t last = kClipColumns ? std::min(run.column + run.n - 1, columns_.last) : run.column + run.n - 1;
+    if (kClipColumns && first > last) return;
+    const int64_t count = last - first + 1;
+    uint8_t* out = dst_.pixels + (rowBase_ + first * step_);
+    if (run.kind == RunKind::kFill || kPaint == SpritePaint::kMask) {
+      uint8_t value = kPaint == SpritePaint::kMask        ? draw_.colour
+                      : kPaint == SpritePaint::kTranslate ? draw_.table[run.colour]
+                                                          : run.colour;
+      if (step_ == 1) {
+        FillRun(out, value, static_cast<size_t>(count));
+      } else {
+        for (int64_t k = 0; k < count; ++k, out += step_) *out = value;
+      }
+      return;
+    }
+    const uint8_t* in = run.pixels + (first - run.column);
+    if (kPaint == SpritePaint::kCopy && step_ == 1) {
+      CopyRun(out, in, static_cast<size_t>(count));
+    } else if (kPaint == SpritePaint::kCopy) {
+      for (int64_t k = 0; k < count; ++k, out += step_) *out = in[k];
+    } else {
+      const uint8_t* table = draw_.table;
+      for (int64_t k = 0; k < count; ++k, out += step_) *out = table[in[k]];
+    }
+  }
+
+ private:
+  const Surface8& dst_;
+  int64_t x_, y_;
+  int colJ_, rowJ_;
+  IndexRange columns_;
+  const SpriteDraw& draw_;
+  ptrdiff_t step_;
+  int64_t rowBase_ = 0;
+};
+
+struct Mapping {
+  int colI, colJ, rowI, rowJ;
+};
+
+bool DrawLinear(const Surface8& dst, ClipRect clip, std::span<const uint8_t> data, int32_t index,
+                const SpriteDraw& draw, int minOffsetHeader, Mapping m) {
+  if (draw.paint == SpritePaint::kTranslate && draw.table == nullptr) return false;
+  const std::optional<SpriteInfo> sprite = SelectSprite(data, index, minOffsetHeader);
+  if (!sprite) return false;
+  clip = ClampToSurface(dst, clip);
+  int64_t x = draw.x, y = draw.y;
+  if (sprite->kind == SpriteKind::kOffset) {
+    x += m.colI * sprite->offsetX + m.colJ * sprite->offsetY;
+    y += m.rowI * sprite->offsetX + m.rowJ * sprite->offsetY;
+  }
+  // Which stored columns (i) and rows (j) land inside the rectangle: i
+  // follows the picture's columns upright and its rows when turned.
+  const IndexRange columns = m.colI != 0 ? Visible(x, m.colI, clip.left, clip.right, sprite->storedWidth)
+                                         : Visible(y, m.rowI, clip.top, clip.bottom, sprite->storedWidth);
+  const IndexRange rows = m.rowJ != 0 ? Visible(y, m.rowJ, clip.top, clip.bottom, sprite->storedHeight)
+                                      : Visible(x, m.colJ, clip.left, clip.right, sprite->storedHeight);
+  if (clip.left > clip.right || clip.top > clip.bottom || columns.empty() || rows.empty()) return true;
+  const bool allColumns = columns.first == 0 && columns.last >= sprite->storedWidth - 1;
+  auto walk = [&]<SpritePaint kPaint>() {
+    if (allColumns) {
+      LinearPainter<kPaint, false> painter(dst, x, y, m.colI, m.colJ, m.rowI, m.rowJ, columns, draw);
+      return WalkStream(sprite->stream, sprite->storedWidth, sprite->storedHeight, rows.first, rows.last, painter);
+    }
+    LinearPainter<kPaint, true> painter(dst, x, y, m.colI, m.colJ, m.rowI, m.rowJ, columns, draw);
+    return WalkStream(sprite->stream, sprite->storedWidth, sprite->storedHeight, rows.first, rows.last, painter);
+  };
+  switch (draw.paint) {
+    case SpritePaint::kCopy: return walk.template operator()<SpritePaint::kCopy>();
+    case SpritePaint::kMask: return walk.template operator()<SpritePaint::kMask>();
+    case SpritePaint::kTranslate: return walk.template operator()<SpritePaint::kTranslate>();
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Free rotation
+// ---------------------------------------------------------------------------
+
+constexpr int kFixedShift = 13;
+
+// Each pixel at origin + j*rowStep + i*colStep (in 1/8192 pixel), written
+// there, one column further in colStep's horizontal direction and one row
+// further in its vertical direction.  Every write is tested against clip.
+class RotatingPainter {
+ public:
+  RotatingPainter(const Surface8& dst, ClipRect clip, int64_t x, int64_t y, int64_t colX, int64_t colY,
+                  int64_t rowX, int64_t rowY)
+      : dst_(dst), clip_(clip), x_(x << kFixedShift), y_(y << kFixedShift), colX_(colX), colY_(colY),
+        rowX_(rowX), rowY_(rowY), nextColumn_(colX >= 0 ? 1 : -1), nextRow_(colY >= 0 ? 1 : -1) {}
+
+  void BeginRow(int64_t j) {
+    originX_ = x_ + j * rowX_;
+    originY_ = y_ + j * rowY_;
+  }
+  static constexpr int64_t LastColumn() { return INT64_MAX; }
+
+  void Paint(const Run& run) {
+    int64_t px = originX_ + run.column * colX_;
+    int64_t py = originY_ + run.column * colY_;
+    for (int64_t k = 0; k < run.n; ++k, px += colX_, py += colY_) {
+      const uint8_t value = run.kind == RunKind::kFill ? run.colour : run.pixels[k];
+      const int64_t cx = px >> kFixedShift, cy = py >> kFixedShift;
+      Put(cx, cy, value);
+      Put(cx + nextColumn_, cy, value);
+      Put(cx, cy + nextRow_, value);
+    }
+  }
+
+ private:
+  void Put(int64_t cx, int64_t cy, uint8_t value) {
+    if (cx < clip_.left || cx > clip_.right || cy < clip_.top || cy > clip_.bottom) return;
+    dst_.pixels[cy * dst_.pitch + cx] = value;
+  }
+
+  const Surface8& dst_;
+  ClipRect clip_;
+  int64_t x_, y_;
+  int64_t colX_, colY_, rowX_, rowY_;
+  int nextColumn_, nextRow_;
+  int64_t originX_ = 0, originY_ = 0;
+};
+
+bool Near(double a, double target) { return std::fabs(a - target) < 0.5; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Selection and size queries
+// ---------------------------------------------------------------------------
+
+std::span<const uint8_t> UnboundedSprite(const void* sprite) {
+  if (sprite == nullptr) return {};
+  // Keep the end of the span from wrapping around the address space.
+  const uintptr_t start = reinterpret_cast<uintptr_t>(sprite);
+  const size_t size = static_cast<size_t>(std::min<uintptr_t>(kUnboundedSprite, UINTPTR_MAX - start));
+  return {static_cast<const uint8_t*>(sprite), size};
+}
+
+namespace {
+
+// The sprite's own bytes: the whole data, or the set's entry `index`.
+std::optional<std::span<const uint8_t>> PickFromSet(std::span<const uint8_t> data, int32_t index) {
+  if (data.size() < 4) return std::nullopt;
+  if (!HasTag(data.data(), sf::kSetTag)) return data;
+  if (data.size() < 8) return std::nullopt;
+  const int32_t count = static_cast<int32_t>(Read32(data.data() + 4));
+  if (index < 0 || index >= count) return std::nullopt;
+  const uint64_t entry = 8 + uint64_t{4} * static_cast<uint32_t>(index);
+  if (entry + 4 > data.size()) return std::nullopt;
+  const uint32_t offset = Read32(data.data() + entry);
+  if (offset >= data.size()) return std::nullopt;
+  return data.subspan(offset);
+}
+
+}  // namespace
+
+std::optional<SpriteInfo> SelectSprite(std::span<const uint8_t> data, int32_t index, int minOffsetHeader) {
+  const auto bytes = PickFromSet(data, index);
+  if (!bytes || bytes->size() < 10) return std::nullopt;
+  const uint8_t* p = bytes->data();
+  SpriteInfo info;
+  if (HasTag(p, sf::kOffsetTag)) info.kind = SpriteKind::kOffset;
+  else if (!HasTag(p, sf::kPlainTag) && !HasTag(p, sf::kPlainTagAlt)) return std::nullopt;
+  if (p[4] != sf::kIgnore8) return std::nullopt;
+  info.headerLength = p[5];
+  info.frameWidth = Read16(p + 6);
+  info.frameHeight = Read16(p + 8);
+  info.storedWidth = info.frameWidth;
+  info.storedHeight = info.frameHeight;
+  const size_t headerEnd = sf::kHeaderFieldsStart + size_t{info.headerLength};
+  if (headerEnd > bytes->size()) return std::nullopt;
+  if (info.kind == SpriteKind::kPlain) {
+    if (info.headerLength < sf::kPlainHeaderLength) return std::nullopt;
+    info.stream = bytes->subspan(sf::kPlainStreamStart);
+    return info;
+  }
+  if (info.headerLength < minOffsetHeader || info.headerLength < 8) return std::nullopt;
+  info.offsetX = static_cast<int16_t>(Read16(p + 10));
+  info.offsetY = static_cast<int16_t>(Read16(p + 12));
+  // A header without the stored size (the clipped routines accept L = 8):
+  // the frame bounds the rows instead.
+  if (info.headerLength >= sf::kOffsetHeaderLength) {
+    info.storedWidth = Read16(p + 14);
+    info.storedHeight = Read16(p + 16);
+  }
+  info.stream = bytes->subspan(headerEnd);
+  return info;
+}
+
+std::optional<SpriteSizes> QuerySpriteSizes(std::span<const uint8_t> data, int32_t index, bool strict) {
+  const auto bytes = PickFromSet(data, index);
+  if (!bytes || bytes->size() < 10) return std::nullopt;
+  const uint8_t* p = bytes->data();
+  if (p[4] != sf::kIgnore8) return std::nullopt;
+  SpriteSizes s{};
+  s.frameWidth = s.storedWidth = Read16(p + 6);
+  s.frameHeight = s.storedHeight = Read16(p + 8);
+  if (!strict) return s;
+  if (HasTag(p, sf::kOffsetTag)) {
+    if (p[5] < sf::kOffsetHeaderLength || bytes->size() < 18) return std::nullopt;
+    s.offsetX = static_cast<int16_t>(Read16(p + 10));
+    s.offsetY = static_cast<int16_t>(Read16(p + 12));
+    s.storedWidth = Read16(p + 14);
+    s.storedHeight = Read16(p + 16);
+  }
+  return s;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+// ---------------------------------------------------------------------------
+
+bool DrawSprite(const Surface8& dst, ClipRect clip, std::span<const uint8_t> data, int32_t index,
+                const SpriteDraw& draw, int minOffsetHeader) {
+  const int mx = draw.mirrorX ? -1 : 1, my = draw.mirrorY ? -1 : 1;
+  return DrawLinear(dst, clip, data, index, draw, minOffsetHeader, Mapping{mx, 0, 0, my});
+}
+
+bool DrawSpriteRotated90(const Surface8& dst, ClipRect clip, std::span<const uint8_t> data, int32_t index,
+                         const SpriteDraw& draw, int minOffsetHeader) {
+  const int mx = draw.mirrorX ? 1 : -1, my = draw.mirrorY ? -1 : 1;
+  return DrawLinear(dst, clip, data, index, draw, minOffsetHeader, Mapping{0, mx, my, 0});
+}
+
+bool DrawSpriteRotated(const Surface8& dst, ClipRect clip, std::span<const uint8_t> data, int32_t index,
+                       double degrees, const SpriteDraw& how) {
+  if (!std::isfinite(degrees)) return false;
+  double a = std::fmod(degrees, 360.0);
+  if (a < 0) a += 360.0;
+  SpriteDraw draw = how;
+  draw.paint = SpritePaint::kCopy;
+  constexpr int kClippedHeader = 8;
+  // Only the reduced angle counts: 359.8 is not near 0 and takes the general path.
+  if (Near(a, 0) || Near(a, 180)) {
+    if (Near(a, 180)) draw.mirrorX = !how.mirrorX, draw.mirrorY = !how.mirrorY;
+    return DrawSprite(dst, clip, data, index, draw, kClippedHeader);
+  }
+  if (Near(a, 90) || Near(a, 270)) {
+    if (Near(a, 270)) draw.mirrorX = !how.mirrorX, draw.mirrorY = !how.mirrorY;
+    return DrawSpriteRotated90(dst, clip, data, index, draw, kClippedHeader);
+  }
+  const double radians = a * 0.017453292519943295;
+  const int64_t co = static_cast<int32_t>(std::cos(radians) * 8192);
+  const int64_t si = static_cast<int32_t>(std::sin(radians) * 8192);
+  const int64_t mx = how.mirrorX ? -1 : 1, my = how.mirrorY ? -1 : 1;
+  const std::optional<SpriteInfo> sprite = SelectSprite(data, index, kClippedHeader);
+  if (!sprite) return false;
+  clip = ClampToSurface(dst, clip);
+  if (clip.left > clip.right || clip.top > clip.bottom) return true;
+  int64_t x = how.x, y = how.y;
+  if (sprite->kind == SpriteKind::kOffset) {
+    x += (mx * co * sprite->offsetX - mx * si * sprite->offsetY) >> kFixedShift;
+    y += (my * si * sprite->offsetX + my * co * sprite->offsetY) >> kFixedShift;
+  }
+  RotatingPainter painter(dst, clip, x, y, mx * co, my * si, -mx * si, my * co);
+  return WalkStream(sprite->stream, sprite->storedWidth, sprite->storedHeight, 0, sprite->storedHeight - 1, painter);
+}
+
+}  // namespace kavrel::imaging
