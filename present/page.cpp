@@ -370,9 +370,13 @@ int32_t CopyBlock(Page& page, int32_t dx, int32_t dy, int32_t w, int32_t h, Page
   w = std::min({w, source.width - sx, page.width - dx});
   h = std::min({h, source.height - sy, page.height - dy});
   if (w > 0 && h > 0) {
-    for (int32_t y = 0; y < h; ++y)
+    // Within one page a block moved down is copied from its last row up.
+    const bool upwards = &page == &source && dy > sy;
+    for (int32_t i = 0; i < h; ++i) {
+      int32_t y = upwards ? h - 1 - i : i;
       std::memmove(page.pixels + static_cast<ptrdiff_t>(dy + y) * page.pitch + dx,
                    source.pixels + static_cast<ptrdiff_t>(sy + y) * source.pitch + sx, static_cast<size_t>(w));
+    }
     platform::Rect r{dx, dy, dx + w, dy + h};
     MarkChanged(page, &r, false);
   }

@@ -202,7 +202,7 @@ void HideWindow(Window& w) {
   if (w.task->fullscreen && ws::GetActiveWindow() == w.handle)
     if (ws::Handle first = GetWindowHandle(w.task, 1)) ws::SetActiveWindow(first);
   ws::ShowWindow(w.handle, ws::kSwHide);
-  if (w.hots) KillHot(imaging::ToHandle(w.hots), -1, -1);
+  if (w.hots) DestroyHotRegion(imaging::ToHandle(w.hots));
   InvalidateDirty(w);
   if (w.page) ReleasePicture(*w.page);
 }
@@ -222,7 +222,7 @@ void NewPage(Window& w, int32_t width, int32_t height, const LogicalPalette& pal
 int32_t LoadWindowPicture(Window& w, const char* file, bool withHot) {
   int32_t r = LoadPicture(*w.page, file, 1);
   if (r < 0) return r;
-  if (w.hots) KillHot(imaging::ToHandle(w.hots), -1, -1);
+  if (w.hots) DestroyHotRegion(imaging::ToHandle(w.hots));
   InvalidateDirty(w);
   if (w.number == 1 && r == 1) w.task->palette = PaletteHandle(w.page->paletteSlot);
   if (w.number > 0 && w.handle) {
