@@ -422,8 +422,11 @@ typedef struct KavrelWindowClassEntry {
    KavrelSetHostModule); the profile is that module's path with its
    extension replaced by ".ini".  classes: the host's ten window classes, or
    null for a task without windows; entry 1 is set to childOfFirst 0 and
-   create 1 in the caller's table.  (Windows are not created yet on this
-   system: every task is built without windows and timers.)
+   create 1 in the caller's table.  With a table the ten windows are
+   created hidden (their classes must have KavrelProc as procedure and 8
+   bytes of window extra; with the profile's fullscreen setting window 1 is
+   a popup over the screen and 2 to 10 its children), and timers 1 (50 ms)
+   and 2 (100 ms) run on window 1; a window system must be installed.
    out: receives the task handle before anything can fail, so that hooks
    called during the start-up see it.  When the start-up fails (a start-up
    file is missing, a script error ends the init script, the init script

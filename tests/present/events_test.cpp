@@ -209,6 +209,75 @@ TEST_F(EventScenario, PagePixelsArePaintedAtTheClientOrigin) {
   EXPECT_EQ(client.Height(), 32);
 }
 
+TEST_F(EventScenario, FullscreenCentresThePageOfWindowOne) {
+  system_.reset();
+  platform::headless::Options options;
+  options.screenWidth = 800;
+  options.screenHeight = 600;
+  system_ = std::make_unique<platform::headless::HeadlessWindowSystem>(options);
+  platform::UnregisterClass("KavrelTest");
+  ASSERT_EQ(KavrelRegisterWindowClass("KavrelTest", 0x000000), 1);
+  App(Lines({"if event=EV_LBUTDN", "  cprint \"%i valid=%i at %i,%i\", window, valid, mouse_x, mouse_y", "end",
+             "return 0"}),
+      "return 0\r\n", "fullscreen=3\r\n");
+  ASSERT_TRUE(Build(true));
+  present::Window* first = task()->windows[0];
+  EXPECT_EQ(platform::GetStyle(first->handle) & platform::kWsPopup, platform::kWsPopup);
+  // Window 2 is a child of window 1 although the table did not ask for it.
+  EXPECT_EQ(platform::GetParent(task()->windows[1]->handle), first->handle);
+  present::NewPage(*first, 640, 480, {});
+  EXPECT_EQ(present::PageOrigin(*first), (platform::Point{80, 60}));
+  // The window keeps covering the screen.
+  platform::Rect r;
+  platform::GetWindowRect(first->handle, r);
+  EXPECT_EQ(r, (platform::Rect{0, 0, 800, 600}));
+  EXPECT_EQ(Run("10 down left 70 60\n20 down left 100 70\n30 end\n"), 0);
+  EXPECT_EQ(debug_, "1 valid=0 at -10,0\n1 valid=1 at 20,10\n");
+}
+
+TEST_F(EventScenario, TraceModeWritesTheMessageLines) {
+  Diagnostics(true);
+  App(Lines({"return 0"}), "return 0\r\n", "[warnings]\r\ntrace=1\r\n");
+  ASSERT_TRUE(Build());
+  platform::Handle h = task()->windows[0]->handle;
+  std::string in = "10 down left " + At(3, 4) + "\n20 key press F2\n30 post active KAVRELMSG_POST 40\n40 end\n";
+  EXPECT_EQ(Run(in), 0);
+  char expected[4][96];
+  std::snprintf(expected[0], sizeof expected[0], "WM_LBUTTONDOWN(HWND=%08x, X=3, Y=4, FLAGS=1)\n", h);
+  std::snprintf(expected[1], sizeof expected[1], "WM_KEYDOWN(HWND=%08x, VKEY=113, REPEAT=1, FLAGS=", h);
+  std::snprintf(expected[2], sizeof expected[2], "WM_KEYUP(HWND=%08x, VKEY=113, REPEAT=1, FLAGS=", h);
+  std::snprintf(expected[3], sizeof expected[3], "KAVRELMSG_POST(HWND=%08x, EVENT=40)\n", h);
+  for (const char* line : expected) EXPECT_NE(debug_.find(line), std::string::npos) << line << "\n" << debug_;
+}
+
+TEST_F(EventScenario, ThePauseKeySwitchesToTheServiceFile) {
+  Diagnostics(true);
+  App(Lines({"if event=EV_KEYDN", "  cprint \"main %i\", key", "end", "return 0"}));
+  Write("PAR/SERVICE.PAR", Lines({"cprint \"service from %s event %i\", service$, event", "return 0"}));
+  ASSERT_TRUE(Build());
+  EXPECT_EQ(Run("10 key press F1\n20 key press pause\n30 key press F1\n40 end\n"), 0);
+  EXPECT_EQ(debug_, "main 257\nservice from PAR\\MAIN.PAR event 0\nservice from PAR\\MAIN.PAR event 4\n"
+            "service from PAR\\MAIN.PAR event 16\n");
+}
+
+int idleCalls[2];
+void KAVREL_CALL CountIdle(int32_t handled) { ++idleCalls[handled ? 1 : 0]; }
+
+TEST_F(EventScenario, TheIdleLoopCallsItsFunctionAfterEachMessage) {
+  App(Lines({"if event=EV_LBUTUP", "  cprint \"up\"", "end", "return 0"}));
+  ASSERT_TRUE(Build());
+  platform::KillTimer(task()->windows[0]->handle, 1);
+  platform::KillTimer(task()->windows[0]->handle, 2);
+  std::string error;
+  ASSERT_TRUE(system_->LoadInput("10 click left " + At(1, 1) + "\n20 end\n", "input", &error));
+  idleCalls[0] = idleCalls[1] = 0;
+  EXPECT_EQ(KavrelMessageLoopEx(task_, platform::kSwShow, CountIdle), 0);
+  EXPECT_EQ(debug_, "up\n");
+  EXPECT_GE(idleCalls[1], 2);  // the press and the release at least
+  EXPECT_GE(idleCalls[0], 1);
+  EXPECT_EQ(KavrelMessageLoopEx(nullptr, 0, CountIdle), 0);
+}
+
 TEST(FlushMessages, RemovesOnlyTheSelectedKinds) {
   platform::headless::HeadlessWindowSystem system;
   platform::WindowClass c;
