@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 
 #include "imaging/bitmap.h"
 #include "kernel/errors.h"
+#include "platform/platform.h"
 
 namespace kavrel::present {
 
@@ -381,6 +383,301 @@ int32_t CopyBlock(Page& page, int32_t dx, int32_t dy, int32_t w, int32_t h, Page
     MarkChanged(page, &r, false);
   }
   return kPageOk;
+}
+
+namespace {
+
+bool Inside(const Page& p, int32_t x, int32_t y, int32_t w, int32_t h) {
+  return x >= 0 && y >= 0 && w >= 0 && h >= 0 && x + w <= p.width && y + h <= p.height;
+}
+
+bool Overlap(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t w, int32_t h) {
+  return ax < bx + w && bx < ax + w && ay < by + h && by < ay + h;
+}
+
+uint8_t* At(Page& p, int32_t x, int32_t y) { return p.pixels + static_cast<ptrdiff_t>(y) * p.pitch + x; }
+
+void Mark(Page& p, int32_t x, int32_t y, int32_t w, int32_t h) {
+  platform::Rect r{x, y, x + w, y + h};
+  MarkChanged(p, &r, false);
+}
+
+// Both rectangles cut to their pictures (sizes may shrink to nothing).
+bool ClipPair(const Page& a, int32_t& ax, int32_t& ay, int32_t& w, int32_t& h, const Page& b, int32_t& bx,
+              int32_t& by) {
+  if (ax < 0) { bx -= ax; w += ax; ax = 0; }
+  if (ay < 0) { by -= ay; h += ay; ay = 0; }
+  if (bx < 0) { ax -= bx; w += bx; bx = 0; }
+  if (by < 0) { ay -= by; h += by; by = 0; }
+  w = std::min({w, a.width - ax, b.width - bx});
+  h = std::min({h, a.height - ay, b.height - by});
+  return w > 0 && h > 0;
+}
+
+// Plots with the raster operation, inside the picture only.
+void Plot(Page& p, int32_t x, int32_t y, int rop, uint8_t pen) {
+  if (x < 0 || y < 0 || x >= p.width || y >= p.height) return;
+  uint8_t* d = At(p, x, y);
+  *d = ApplyRaster(rop, pen, *d);
+}
+
+void MarkCorners(Page& p, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  platform::Rect r{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1};
+  MarkChanged(p, &r, false);
+}
+
+void Put16(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
+
+}  // namespace
+
+int32_t SwapPictures(Page& page, Page& other) {
+  if (!page.HasPicture() || !other.HasPicture()) return kPageNoPicture;
+  std::swap(page.picture, other.picture);
+  std::swap(page.pixels, other.pixels);
+  std::swap(page.width, other.width);
+  std::swap(page.height, other.height);
+  std::swap(page.pitch, other.pitch);
+  std::swap(page.paletteSlot, other.paletteSlot);
+  // The cached contexts hold the old pictures: they go.
+  for (Page* p : {&page, &other})
+    if (p->context) {
+      p->contextUses = 1;
+      ReleaseContext(*p, p->context);
+    }
+  MarkChanged(page, nullptr, false);
+  MarkChanged(other, nullptr, false);
+  return kPageOk;
+}
+
+int32_t ExchangeBlocks(Page& page, int32_t dx, int32_t dy, int32_t w, int32_t h, Page& other, int32_t sx, int32_t sy) {
+  if (!page.HasPicture() || !other.HasPicture()) return kPageNoPicture;
+  Complete(sx, dx);
+  Complete(sy, dy);
+  if (!Inside(page, dx, dy, w, h) || !Inside(other, sx, sy, w, h)) return kPageOutside;
+  if (&page == &other && Overlap(dx, dy, sx, sy, w, h)) return kPageOverlap;
+  for (int32_t y = 0; y < h; ++y) {
+    uint8_t* a = At(page, dx, dy + y);
+    uint8_t* b = At(other, sx, sy + y);
+    std::swap_ranges(a, a + w, b);
+  }
+  Mark(page, dx, dy, w, h);
+  Mark(other, sx, sy, w, h);
+  return kPageOk;
+}
+
+int32_t TransparentCopy(Page& page, int32_t dx, int32_t dy, int32_t w, int32_t h, Page& source, int32_t sx,
+                        int32_t sy, uint8_t key) {
+  if (!source.HasPicture()) return kPageNoPicture;
+  Complete(sx, dx);
+  Complete(sy, dy);
+  if (w < 0 && h < 0) return kPageOk;
+  if (!page.HasPicture()) return kPageNoDestination;
+  int32_t mx = dx, my = dy, mw = w, mh = h;
+  if (ClipPair(page, dx, dy, w, h, source, sx, sy)) {
+    // Through a copy of the source rows, so that one page's areas may overlap.
+    std::vector<uint8_t> rows(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (int32_t y = 0; y < h; ++y) std::memcpy(&rows[static_cast<size_t>(y) * w], At(source, sx, sy + y), static_cast<size_t>(w));
+    for (int32_t y = 0; y < h; ++y) {
+      uint8_t* d = At(page, dx, dy + y);
+      const uint8_t* s = &rows[static_cast<size_t>(y) * w];
+      for (int32_t x = 0; x < w; ++x)
+        if (s[x] != key) d[x] = s[x];
+    }
+  }
+  if (mw > 0 && mh > 0) Mark(page, mx, my, mw, mh);
+  return kPageOk;
+}
+
+int32_t TransparentExchange(Page& page, int32_t dx, int32_t dy, int32_t w, int32_t h, Page& other, int32_t sx,
+                            int32_t sy, uint8_t key) {
+  if (!page.HasPicture() || !other.HasPicture()) return kPageNoPicture;
+  if ((dx < 0 && sx < 0) || (dy < 0 && sy < 0)) return kPageOutside;
+  Complete(sx, dx);
+  Complete(sy, dy);
+  if (w < 0 && h < 0) return kPageOk;
+  if (!Inside(page, dx, dy, w, h) || !Inside(other, sx, sy, w, h)) return kPageOutside;
+  if (&page == &other && Overlap(dx, dy, sx, sy, w, h)) return kPageOverlap;
+  for (int32_t y = 0; y < h; ++y) {
+    uint8_t* a = At(page, dx, dy + y);
+    uint8_t* b = At(other, sx, sy + y);
+    for (int32_t x = 0; x < w; ++x) {
+      uint8_t pa = a[x], pb = b[x];
+      if (pb != key) a[x] = pb;
+      if (pa != key) b[x] = pa;
+    }
+  }
+  Mark(page, dx, dy, w, h);
+  Mark(other, sx, sy, w, h);
+  return kPageOk;
+}
+
+int RasterOperation(int32_t mode) {
+  if (mode >= 1 && mode <= 16) return mode;
+  switch (mode) {
+    case -1: return 6;
+    case -2: return 1;
+    case -3: return 16;
+    case -4: return 7;
+    default: return 13;
+  }
+}
+
+uint8_t ApplyRaster(int rop, uint8_t pen, uint8_t d) {
+  const unsigned p = pen;
+  unsigned r;
+  switch (rop) {
+    case 1: r = 0; break;
+    case 2: r = ~(d | p); break;
+    case 3: r = d & ~p; break;
+    case 4: r = ~p; break;
+    case 5: r = p & ~d; break;
+    case 6: r = ~static_cast<unsigned>(d); break;
+    case 7: r = d ^ p; break;
+    case 8: r = ~(d & p); break;
+    case 9: r = d & p; break;
+    case 10: r = ~(d ^ p); break;
+    case 11: r = d; break;
+    case 12: r = d | ~p; break;
+    case 14: r = p | ~static_cast<unsigned>(d); break;
+    case 15: r = d | p; break;
+    case 16: r = 0xFF; break;
+    default: r = p; break;
+  }
+  return static_cast<uint8_t>(r);
+}
+
+uint8_t PenIndex(const Page& page) { return NearestIndex(PaletteColours(page.paletteSlot), page.colour); }
+
+void Line(Page& page, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t mode) {
+  if (!page.HasPicture()) return;
+  const int rop = RasterOperation(mode);
+  const uint8_t pen = PenIndex(page);
+  // Bresenham, from the first point up to but not including the second.
+  // FIXME: the line is stepped through whole and clipped pixel by pixel;
+  // clip it to the picture first once commands take far-off coordinates.
+  int64_t x = x1, y = y1;
+  const int64_t ddx = std::abs(static_cast<int64_t>(x2) - x1), ddy = -std::abs(static_cast<int64_t>(y2) - y1);
+  const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
+  int64_t err = ddx + ddy;
+  while (x != x2 || y != y2) {
+    Plot(page, static_cast<int32_t>(x), static_cast<int32_t>(y), rop, pen);
+    int64_t e2 = 2 * err;
+    if (e2 >= ddy) { err += ddy; x += sx; }
+    if (e2 <= ddx) { err += ddx; y += sy; }
+  }
+  MarkCorners(page, x1, y1, x2, y2);
+}
+
+void Rectangle(Page& page, int32_t l, int32_t t, int32_t r, int32_t b, int32_t mode) {
+  if (!page.HasPicture()) return;
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  const int rop = RasterOperation(mode);
+  const uint8_t pen = PenIndex(page);
+  if (r - l >= 1 && b - t >= 1) {
+    for (int32_t x = std::max(l, -1); x < r && x <= page.width; ++x) {
+      Plot(page, x, t, rop, pen);
+      if (b - 1 != t) Plot(page, x, b - 1, rop, pen);
+    }
+    for (int32_t y = std::max(t + 1, -1); y < b - 1 && y <= page.height; ++y) {
+      Plot(page, l, y, rop, pen);
+      if (r - 1 != l) Plot(page, r - 1, y, rop, pen);
+    }
+  }
+  MarkCorners(page, l, t, r, b);
+}
+
+void FilledRectangle(Page& page, int32_t l, int32_t t, int32_t r, int32_t b, int32_t mode) {
+  if (!page.HasPicture()) return;
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  const int rop = RasterOperation(mode);
+  const uint8_t pen = PenIndex(page);
+  int32_t x0 = std::max(l, 0), x1 = std::min(r, page.width), y0 = std::max(t, 0), y1 = std::min(b, page.height);
+  for (int32_t y = y0; y < y1; ++y)
+    for (int32_t x = x0; x < x1; ++x) Plot(page, x, y, rop, pen);
+  MarkCorners(page, l, t, r, b);
+}
+
+void SaveArea(Page& page, int32_t x, int32_t y, int32_t w, int32_t h) {
+  page.savedArea.clear();
+  page.savedAt = {};
+  if (!page.HasPicture()) return;
+  int32_t x0 = std::max(x, 0), y0 = std::max(y, 0);
+  int32_t x1 = std::min(x + std::max(w, 0), page.width), y1 = std::min(y + std::max(h, 0), page.height);
+  if (x1 <= x0 || y1 <= y0) return;
+  page.savedAt = {x0, y0, x1, y1};
+  for (int32_t row = y0; row < y1; ++row) page.savedArea.insert(page.savedArea.end(), At(page, x0, row), At(page, x1, row));
+}
+
+void RestoreArea(Page& page) {
+  const platform::Rect a = page.savedAt;
+  if (page.HasPicture() && !page.savedArea.empty() && a.right <= page.width && a.bottom <= page.height) {
+    for (int32_t row = a.top; row < a.bottom; ++row)
+      std::memcpy(At(page, a.left, row), &page.savedArea[static_cast<size_t>(row - a.top) * a.Width()],
+                  static_cast<size_t>(a.Width()));
+    MarkChanged(page, &a, false);
+  }
+  page.savedArea.clear();
+  page.savedAt = {};
+}
+
+int32_t SaveAsFile(Page& page, int32_t x, int32_t y, int32_t w, int32_t h, const char* file) {
+  if (PageMode() == 0 || !page.HasPicture()) return 0;
+  if (x < 0) {
+    x = y = 0;
+    w = page.width;
+    h = page.height;
+  }
+  if (w < 0) w = 0;
+  if (h < 0) h = 0;
+  const uint32_t stride = (static_cast<uint32_t>(w) + 3) & ~3u;
+  const uint32_t pixelBytes = stride * static_cast<uint32_t>(h);
+  std::vector<uint8_t> out;
+  out.reserve(1078 + pixelBytes);
+  out.push_back('B');
+  out.push_back('M');
+  Put32(out, 1078 + pixelBytes);
+  Put32(out, 0);
+  Put32(out, 1078);
+  Put32(out, 40);
+  Put32(out, static_cast<uint32_t>(w));
+  Put32(out, static_cast<uint32_t>(h));
+  Put16(out, 1);
+  Put16(out, 8);
+  Put32(out, 0);
+  Put32(out, pixelBytes);
+  Put32(out, 0);
+  Put32(out, 0);
+  Put32(out, 256);
+  Put32(out, 0);
+  const LogicalPalette& colours = PaletteColours(page.paletteSlot);
+  for (size_t i = 0; i < 256; ++i) {
+    uint32_t c = i < colours.size() ? colours[i] : 0;
+    out.insert(out.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c), 0});
+  }
+  // Rows bottom-up; what lies outside the picture is 0.
+  for (int32_t row = h - 1; row >= 0; --row) {
+    size_t start = out.size();
+    out.resize(start + stride, 0);
+    int32_t py = y + row;
+    if (py < 0 || py >= page.height) continue;
+    for (int32_t col = 0; col < w; ++col) {
+      int32_t px = x + col;
+      if (px >= 0 && px < page.width) out[start + static_cast<size_t>(col)] = *At(page, px, py);
+    }
+  }
+  std::ofstream f(platform::ResolvePath(file ? file : ""), std::ios::binary | std::ios::trunc);
+  if (f) f.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+  if (!f) warnfilesaveerror(file ? file : "");
+  return 1;
 }
 
 void PaintPalette(const Page& page, platform::PaletteEntry out[256]) {

@@ -79,6 +79,9 @@ struct Page : imaging::LowAllocated {
   platform::SurfaceHandle context = 0;  // cached memory context
   int32_t contextUses = 0;
   platform::SurfaceHandle savedBitmap = 0, savedPalette = 0;  // displaced from the context
+  // The area kept by SaveArea: w by h pixels from savedAt, rows packed.
+  std::vector<uint8_t> savedArea;
+  platform::Rect savedAt{};
   imaging::HotSet* hotSet = nullptr;    // the window's hot set (not owned)
 
   bool HasPicture() const { return picture != 0; }
@@ -122,6 +125,45 @@ int32_t CopyPage(Page& page, Page& source);
 // Copies a block with missing positions completed; results as the page
 // operations give them.
 int32_t CopyBlock(Page& page, int32_t dx, int32_t dy, int32_t w, int32_t h, Page& source, int32_t sx, int32_t sy);
+
+// Exchanges the two pictures with their palettes; kPageNoPicture unless
+// both have one.
+int32_t SwapPictures(Page& page, Page& other);
+// Exchanges two areas (positions completed as for CopyBlock, sizes not):
+// kPageOutside when a rectangle leaves its picture, kPageOverlap for
+// overlapping areas of one page.
+int32_t ExchangeBlocks(Page& page, int32_t dx, int32_t dy, int32_t w, int32_t h, Page& other, int32_t sx, int32_t sy);
+// Copies a block except the source pixels of the key (a palette index).
+int32_t TransparentCopy(Page& page, int32_t dx, int32_t dy, int32_t w, int32_t h, Page& source, int32_t sx,
+                        int32_t sy, uint8_t key);
+// Exchanges two areas except where either holds the key: each pixel that is
+// not the key in one area moves into the other.
+int32_t TransparentExchange(Page& page, int32_t dx, int32_t dy, int32_t w, int32_t h, Page& other, int32_t sx,
+                            int32_t sy, uint8_t key);
+
+// The binary raster operation of a drawing mode (1..16; 0, -1..-4 and the
+// rest as the mode table says), and its effect on one pixel.
+int RasterOperation(int32_t mode);
+uint8_t ApplyRaster(int rop, uint8_t pen, uint8_t destination);
+// Drawing in the page colour with a drawing mode.  The end point of a line
+// and the right and bottom edges of rectangles are not drawn (the classic
+// rule); the marked area is the corners' bounding box plus one pixel.
+void Line(Page& page, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t mode);
+void Rectangle(Page& page, int32_t l, int32_t t, int32_t r, int32_t b, int32_t mode);
+void FilledRectangle(Page& page, int32_t l, int32_t t, int32_t r, int32_t b, int32_t mode);
+// The palette index drawing uses for the page colour.
+uint8_t PenIndex(const Page& page);
+
+// Keeps a copy of an area (replacing an earlier one) / puts it back, marks
+// it changed and forgets it.
+void SaveArea(Page& page, int32_t x, int32_t y, int32_t w, int32_t h);
+void RestoreArea(Page& page);
+
+// Writes the area (x < 0: the whole picture) as an 8-bit bitmap file; mode
+// 1 only (0 and nothing written otherwise or without a picture).  A file
+// that cannot be created is reported as "%s: unable to create file".
+// Returns 1.
+int32_t SaveAsFile(Page& page, int32_t x, int32_t y, int32_t w, int32_t h, const char* file);
 
 // The page's 256 colours for painting.
 void PaintPalette(const Page& page, platform::PaletteEntry out[256]);

@@ -2,6 +2,11 @@
 // changed-area record.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "present/page.h"
 
 namespace kavrel::present {
@@ -87,6 +92,111 @@ TEST(Page, TheContextIsCachedAndCounted) {
   EXPECT_EQ(p->context, a);
   ReleaseContext(*p, b);
   EXPECT_EQ(p->context, 0u);
+}
+
+}  // namespace
+}  // namespace kavrel::present
+
+namespace kavrel::present {
+namespace {
+
+PagePtr Numbered(int w, int h) {
+  PagePtr p(CreatePage(nullptr));
+  EXPECT_EQ(NewBlank(*p, w, h, {0x000000, 0xFFFFFF}), kPageOk);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) p->pixels[y * p->pitch + x] = static_cast<uint8_t>(y * 16 + x);
+  return p;
+}
+
+TEST(PageBlocks, ExchangeRefusesOverlapButSwapsTouchingAreas) {
+  PagePtr p = Numbered(16, 8);
+  EXPECT_EQ(ExchangeBlocks(*p, 0, 0, 4, 4, *p, 2, 2), kPageOverlap);
+  EXPECT_EQ(p->pixels[0], 0);
+  EXPECT_EQ(ExchangeBlocks(*p, 0, 0, 4, 4, *p, 4, 0), kPageOk);
+  EXPECT_EQ(p->pixels[0], 4);
+  EXPECT_EQ(p->pixels[4], 0);
+  EXPECT_EQ(ExchangeBlocks(*p, 14, 0, 4, 4, *p, 0, 4), kPageOutside);
+  PagePtr empty(CreatePage(nullptr));
+  EXPECT_EQ(ExchangeBlocks(*p, 0, 0, 1, 1, *empty, 0, 0), kPageNoPicture);
+  EXPECT_EQ(TransparentCopy(*empty, 0, 0, 1, 1, *p, 0, 0, 0), kPageNoDestination);
+}
+
+TEST(PageBlocks, TransparentCopyKeepsTheKeyPixelsOfTheDestination) {
+  PagePtr src = Numbered(4, 1), dst = Numbered(4, 1);
+  std::memset(dst->pixels, 9, 4);
+  EXPECT_EQ(TransparentCopy(*dst, -1, -1, 4, 1, *src, 0, 0, 2), kPageOk);
+  EXPECT_EQ(std::vector<uint8_t>(dst->pixels, dst->pixels + 4), (std::vector<uint8_t>{0, 1, 9, 3}));
+  EXPECT_EQ(TransparentExchange(*dst, -1, 0, 4, 1, *src, -1, 0, 2), kPageOutside);  // both x missing
+}
+
+TEST(PageDrawing, DrawingModesAreRasterOperationsOnThePixels) {
+  struct Case {
+    int32_t mode;
+    uint8_t before, after;  // with pen index 1 (white)
+  } cases[] = {{-1, 0x0F, 0xF0}, {20, 0x0F, 0x01}, {0, 0x0F, 0x01}, {-2, 0x0F, 0x00},
+               {-3, 0x0F, 0xFF}, {-4, 0x0F, 0x0E}, {9, 0x0F, 0x01}, {11, 0x0F, 0x0F}};
+  for (const Case& c : cases) {
+    PagePtr p(CreatePage(nullptr));
+    ASSERT_EQ(NewBlank(*p, 8, 8, {0x000000, 0xFFFFFF}), kPageOk);
+    std::memset(p->pixels, c.before, static_cast<size_t>(p->pitch) * 8);
+    FilledRectangle(*p, 2, 2, 4, 4, c.mode);
+    EXPECT_EQ(p->pixels[2 * p->pitch + 3], c.after) << "mode " << c.mode;
+    EXPECT_EQ(p->pixels[4 * p->pitch + 4], c.before) << "right and bottom edges stay";
+  }
+}
+
+TEST(PageDrawing, LinesLeaveOutTheirEndPointAndMarkTheBoundingBox) {
+  PagePtr p(CreatePage(nullptr));
+  ASSERT_EQ(NewBlank(*p, 8, 8, {0x000000, 0xFFFFFF}), kPageOk);
+  platform::Rect r;
+  bool erase;
+  TakeChanged(*p, r, erase);
+  Line(*p, 1, 1, 5, 1, 0);
+  EXPECT_EQ(p->pixels[p->pitch + 1], 1);
+  EXPECT_EQ(p->pixels[p->pitch + 4], 1);
+  EXPECT_EQ(p->pixels[p->pitch + 5], 0);
+  ASSERT_TRUE(TakeChanged(*p, r, erase));
+  EXPECT_EQ(r, (platform::Rect{1, 1, 6, 2}));
+}
+
+TEST(PageFiles, SaveAsFileWritesAnEightBitBitmapInModeOneOnly) {
+  char pattern[] = "/tmp/kavrel_page_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string dir = pattern;
+  PagePtr p = Numbered(5, 3);
+  EXPECT_EQ(SaveAsFile(*p, -1, 0, 0, 0, (dir + "/mode0.bmp").c_str()), 0);
+  EXPECT_FALSE(std::ifstream(dir + "/mode0.bmp").good());
+  SetPageMode(1);
+  EXPECT_EQ(SaveAsFile(*p, 3, 1, 4, 2, (dir + "/part.bmp").c_str()), 1);
+  SetPageMode(0);
+  std::ifstream f(dir + "/part.bmp", std::ios::binary);
+  std::vector<uint8_t> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(b.size(), 1078u + 8u);
+  EXPECT_EQ(b[0], 'B');
+  EXPECT_EQ(b[2] | (b[3] << 8), 1086);
+  EXPECT_EQ(b[18], 4);  // width
+  EXPECT_EQ(b[22], 2);  // height
+  EXPECT_EQ(b[28], 8);  // bits
+  EXPECT_EQ(b[54 + 4 + 0], 0xFF);  // entry 1 white: blue first
+  // Bottom row first: page row 2 (x 3, 4, then 0 outside), then row 1.
+  EXPECT_EQ(std::vector<uint8_t>(b.begin() + 1078, b.end()), (std::vector<uint8_t>{35, 36, 0, 0, 19, 20, 0, 0}));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(PageBlocks, SwapAndSavedAreas) {
+  PagePtr a = Numbered(4, 4), b(CreatePage(nullptr));
+  EXPECT_EQ(SwapPictures(*a, *b), kPageNoPicture);
+  ASSERT_EQ(NewBlank(*b, 2, 2, {}), kPageOk);
+  EXPECT_EQ(SwapPictures(*a, *b), kPageOk);
+  EXPECT_EQ(a->width, 2);
+  EXPECT_EQ(b->width, 4);
+  SaveArea(*b, 1, 1, 2, 2);
+  std::memset(b->pixels, 0, static_cast<size_t>(b->pitch) * 4);
+  RestoreArea(*b);
+  EXPECT_EQ(b->pixels[b->pitch + 1], 17);
+  EXPECT_EQ(b->pixels[2 * b->pitch + 2], 34);
+  EXPECT_EQ(b->pixels[0], 0);
+  EXPECT_TRUE(b->savedArea.empty());
 }
 
 }  // namespace
