@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "imaging/bitmap.h"
+#include "imaging/sprite.h"
 #include "kernel/errors.h"
 #include "platform/platform.h"
 
@@ -678,6 +679,115 @@ int32_t SaveAsFile(Page& page, int32_t x, int32_t y, int32_t w, int32_t h, const
   if (f) f.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
   if (!f) warnfilesaveerror(file ? file : "");
   return 1;
+}
+
+int32_t DrawPictureAt(Page& page, int32_t x, int32_t y, const char* file) {
+  if (!page.HasPicture() || !file) return 0;
+  imaging::PackedDib dib = imaging::LoadBitmapFromFile(file, 0);
+  if (!dib) return 0;
+  auto* bytes = static_cast<const uint8_t*>(dib.data.get());
+  imaging::DibCheck check = imaging::CheckDib({bytes, dib.size});
+  if (!check.layout || check.layout->header.bitCount != 8) return 0;
+  const imaging::BitmapInfoHeader& h = check.layout->header;
+  LogicalPalette theirs = imaging::ColourTable(h, bytes + check.layout->headerOffset + h.size);
+  const LogicalPalette& ours = PaletteColours(page.paletteSlot);
+  uint8_t map[256] = {};
+  for (size_t i = 0; i < theirs.size() && i < 256; ++i) map[i] = NearestIndex(ours, theirs[i]);
+  const int32_t height = h.height < 0 ? -h.height : h.height;
+  const uint8_t* src = bytes + check.layout->pixelOffset;
+  for (int32_t row = 0; row < height; ++row) {
+    int32_t py = y + row;
+    if (py < 0 || py >= page.height) continue;
+    const uint8_t* s = src + static_cast<ptrdiff_t>(h.height > 0 ? height - 1 - row : row) *
+                                 static_cast<ptrdiff_t>(check.layout->stride);
+    int32_t x0 = std::max(0, -x), x1 = std::min(h.width, page.width - x);
+    for (int32_t col = x0; col < x1; ++col) *At(page, x + col, py) = map[s[col]];
+  }
+  Mark(page, x, y, h.width, height);
+  return 1;
+}
+
+int32_t LoadResourcePicture(Page& page, void* module, const char* resource) {
+  SetPageMode(0);
+  // A bitmap resource (type 2) starts with its information header.
+  platform::ResourceBytes bytes{};
+  if (!platform::FindResourceBytes(module, resource, reinterpret_cast<const char*>(uintptr_t{2}), bytes)) return 0;
+  imaging::DibCheck check = imaging::CheckDib({bytes.data, bytes.size}, 0);
+  if (!check.layout || check.layout->header.bitCount != 8) return 0;
+  const imaging::BitmapInfoHeader& h = check.layout->header;
+  LogicalPalette colours = imaging::ColourTable(h, bytes.data + h.size);
+  int slot = AddPaletteHandle(platform::CreatePalette(colours));
+  ReleasePicture(page);
+  page.paletteSlot = slot < 0 ? kNoPaletteSlot : slot;
+  const int32_t height = h.height < 0 ? -h.height : h.height;
+  if (!MakePicture(page, h.width, height, PaletteColours(page.paletteSlot))) return 0;
+  const uint8_t* src = bytes.data + check.layout->pixelOffset;
+  for (int32_t row = 0; row < height; ++row)
+    std::memcpy(At(page, 0, row),
+                src + static_cast<ptrdiff_t>(h.height > 0 ? height - 1 - row : row) *
+                          static_cast<ptrdiff_t>(check.layout->stride),
+                static_cast<size_t>(h.width));
+  MarkChanged(page, nullptr, true);
+  return 1;
+}
+
+namespace {
+
+// The sprite routines take an inclusive clip rectangle: the picture.
+template <typename Draw>
+bool PageSprite(Page& page, std::span<const uint8_t> sprites, int32_t index, int32_t x, int32_t y, double turn,
+                Draw draw) {
+  if (PageMode() != 1 || !page.HasPicture()) return false;
+  imaging::ClipRect clip{0, 0, page.width - 1, page.height - 1};
+  bool ok = draw(page.Pixels(), clip);
+  // The area a sprite may cover around its position, whichever way it is
+  // mirrored or turned: its frame's larger side (times 1.5 when turned
+  // freely) in every direction.
+  if (auto sizes = imaging::QuerySpriteSizes(sprites, index, false)) {
+    int64_t reach = std::max(sizes->frameWidth, sizes->frameHeight) + 1;
+    if (turn != 0) reach = reach * 3 / 2 + 1;
+    reach = std::min<int64_t>(reach, 1 << 20);
+    platform::Rect r{static_cast<int32_t>(x - reach), static_cast<int32_t>(y - reach),
+                     static_cast<int32_t>(x + reach), static_cast<int32_t>(y + reach)};
+    MarkChanged(page, &r, false);
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool DrawPageSprite(Page& page, std::span<const uint8_t> sprites, int32_t index, int32_t x, int32_t y, bool mirrorX,
+                    bool mirrorY) {
+  return PageSprite(page, sprites, index, x, y, 0, [&](const imaging::Surface8& s, imaging::ClipRect clip) {
+    imaging::SpriteDraw d;
+    d.x = x;
+    d.y = y;
+    d.mirrorX = mirrorX;
+    d.mirrorY = mirrorY;
+    return imaging::DrawSprite(s, clip, sprites, index, d, 8);
+  });
+}
+
+bool DrawPageSprite90(Page& page, std::span<const uint8_t> sprites, int32_t index, int32_t x, int32_t y, bool mirrorX,
+                      bool mirrorY) {
+  return PageSprite(page, sprites, index, x, y, 0, [&](const imaging::Surface8& s, imaging::ClipRect clip) {
+    imaging::SpriteDraw d;
+    d.x = x;
+    d.y = y;
+    d.mirrorX = mirrorX;
+    d.mirrorY = mirrorY;
+    return imaging::DrawSpriteRotated90(s, clip, sprites, index, d, 8);
+  });
+}
+
+bool DrawPageSpriteRotated(Page& page, std::span<const uint8_t> sprites, int32_t index, int32_t x, int32_t y,
+                           double degrees) {
+  return PageSprite(page, sprites, index, x, y, 1, [&](const imaging::Surface8& s, imaging::ClipRect clip) {
+    imaging::SpriteDraw d;
+    d.x = x;
+    d.y = y;
+    return imaging::DrawSpriteRotated(s, clip, sprites, index, degrees, d);
+  });
 }
 
 void PaintPalette(const Page& page, platform::PaletteEntry out[256]) {

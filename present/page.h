@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "imaging/alloc.h"
@@ -164,6 +165,26 @@ void RestoreArea(Page& page);
 // that cannot be created is reported as "%s: unable to create file".
 // Returns 1.
 int32_t SaveAsFile(Page& page, int32_t x, int32_t y, int32_t w, int32_t h, const char* file);
+
+// Draws a picture file's pixels at (x, y) in its own size, its colours
+// matched to the page's palette (which stays).  1, or 0 without a page
+// picture or a readable 8-bit picture.
+int32_t DrawPictureAt(Page& page, int32_t x, int32_t y, const char* file);
+// A bitmap resource (type 2) of a module becomes the picture (mode 0) with its
+// palette in a new slot.  1, or 0 when the resource cannot be read.
+int32_t LoadResourcePicture(Page& page, void* module, const char* resource);
+
+// The direct sprite operations, in mode 1 exactly (nothing otherwise):
+// sprite index of a set drawn at (x, y) plain or mirrored, turned by
+// quarters (quarterTurns 1) or by any angle (degrees), clipped to the
+// picture.  The area the sprite may cover is marked changed.  False when
+// the sprite was refused or is malformed.
+bool DrawPageSprite(Page& page, std::span<const uint8_t> sprites, int32_t index, int32_t x, int32_t y, bool mirrorX,
+                    bool mirrorY);
+bool DrawPageSprite90(Page& page, std::span<const uint8_t> sprites, int32_t index, int32_t x, int32_t y, bool mirrorX,
+                      bool mirrorY);
+bool DrawPageSpriteRotated(Page& page, std::span<const uint8_t> sprites, int32_t index, int32_t x, int32_t y,
+                           double degrees);
 
 // The page's 256 colours for painting.
 void PaintPalette(const Page& page, platform::PaletteEntry out[256]);

@@ -201,3 +201,40 @@ TEST(PageBlocks, SwapAndSavedAreas) {
 
 }  // namespace
 }  // namespace kavrel::present
+
+namespace kavrel::present {
+namespace {
+
+TEST(PageFiles, APictureSavedLoadsBackAndDrawsThroughThePalette) {
+  char pattern[] = "/tmp/kavrel_page_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string dir = pattern, file = dir + "/pic.bmp";
+  PagePtr a(CreatePage(nullptr));
+  ASSERT_EQ(NewBlank(*a, 3, 2, {0x000000, 0x0000FF, 0x00FF00}), kPageOk);
+  a->pixels[0] = 1;
+  a->pixels[a->pitch + 2] = 2;
+  SetPageMode(1);
+  ASSERT_EQ(SaveAsFile(*a, -1, 0, 0, 0, file.c_str()), 1);
+  SetPageMode(0);
+  // Loading gives the same pixels.
+  PagePtr b(CreatePage(nullptr));
+  EXPECT_EQ(LoadPicture(*b, file.c_str(), 0), 1);
+  EXPECT_EQ(b->width, 3);
+  EXPECT_EQ(b->pixels[0], 1);
+  EXPECT_EQ(b->pixels[b->pitch + 2], 2);
+  // Drawing into a page whose palette orders the colours otherwise maps
+  // them; the page keeps its palette.
+  PagePtr c(CreatePage(nullptr));
+  ASSERT_EQ(NewBlank(*c, 8, 8, {0x00FF00, 0x0000FF, 0x000000}), kPageOk);
+  int slot = c->paletteSlot;
+  EXPECT_EQ(DrawPictureAt(*c, 6, 7, file.c_str()), 1);
+  EXPECT_EQ(c->paletteSlot, slot);
+  EXPECT_EQ(c->pixels[7 * c->pitch + 6], 1);  // red
+  EXPECT_EQ(c->pixels[7 * c->pitch + 7], 2);  // black
+  EXPECT_EQ(DrawPictureAt(*c, 0, 0, (dir + "/missing.bmp").c_str()), 0);
+  EXPECT_EQ(LoadPicture(*c, (dir + "/missing.bmp").c_str(), 0), -1);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace kavrel::present
