@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_set>
 
 #include "imaging/hot.h"
 #include "kernel/errors.h"
@@ -33,6 +35,18 @@ int Slot(int32_t number) {
   if (number >= 1 && number <= 10) return number - 1;
   if (number <= -1 && number >= -10) return 9 - number;
   return -1;
+}
+
+// The records alive in this process.  A window word can hold anything a
+// host wrote there: the record it names is used only when it is one of
+// these.
+struct LiveWindows {
+  std::mutex lock;
+  std::unordered_set<const Window*> records;
+};
+LiveWindows& Live() {
+  static LiveWindows* live = new LiveWindows;
+  return *live;
 }
 
 bool IsFullscreenFirst(const Window& w) { return w.number == 1 && w.task->fullscreen && w.handle; }
@@ -72,6 +86,10 @@ Window* CreateWindowRecord(Task* task, int32_t number, ws::Handle handle) {
   w->handle = handle;
   w->number = number;
   w->page = CreatePage(task);
+  {
+    std::lock_guard guard(Live().lock);
+    Live().records.insert(w);
+  }
   std::memset(w->cursorMap, kArrowCursor, sizeof w->cursorMap);
   if (number > 0 && handle) {
     w->hots = imaging::FromHandle(CreateHot(1, 1));
@@ -90,6 +108,10 @@ Window* CreateWindowRecord(Task* task, int32_t number, ws::Handle handle) {
 
 void DestroyWindowRecord(Window* w) {
   if (!w) return;
+  {
+    std::lock_guard guard(Live().lock);
+    Live().records.erase(w);
+  }
   w->tag = 0;
   DestroyPage(w->page);
   w->page = nullptr;
@@ -116,7 +138,11 @@ ws::Handle GetWindowHandle(Task* task, int32_t number) {
 Window* WindowFromHandle(ws::Handle handle) {
   if (!handle || ws::GetWindowWord(handle, 0) != kWindowMagic) return nullptr;
   auto* w = static_cast<Window*>(imaging::FromScriptAddress(ws::GetWindowWord(handle, 4)));
-  if (!w || w->tag != kWindowTag || !kernel::IsAlive(w->task)) return nullptr;
+  {
+    std::lock_guard guard(Live().lock);
+    if (!Live().records.count(w)) return nullptr;
+  }
+  if (w->tag != kWindowTag || !kernel::IsAlive(w->task)) return nullptr;
   return w;
 }
 
@@ -213,6 +239,8 @@ void NewPage(Window& w, int32_t width, int32_t height, const LogicalPalette& pal
   NewBlank(*w.page, width, height, palette);
   if (w.number == 1 && w.page->paletteSlot >= 0) w.task->palette = PaletteHandle(w.page->paletteSlot);
   kernel::SetTaskInt(w.task, "PAGE", w.number);
+  // Without colour corrections the colour reads back unchanged.
+  kernel::SetTaskInt(w.task, "CURCOLOR", static_cast<int32_t>(w.page->colour));
   if (w.number > 0 && w.handle) {
     FitToPage(w, true);
     Invalidate(w, nullptr, true);

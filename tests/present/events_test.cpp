@@ -278,6 +278,26 @@ TEST_F(EventScenario, TheIdleLoopCallsItsFunctionAfterEachMessage) {
   EXPECT_EQ(KavrelMessageLoopEx(nullptr, 0, CountIdle), 0);
 }
 
+TEST_F(EventScenario, KavrelProcLeavesForeignWindowsToTheDefaultProcedure) {
+  App(Lines({"if event=EV_CLOSE", "  cprint \"close\"", "end", "return 1"}));
+  ASSERT_TRUE(Build());
+  // A window of the class whose words name no live record: a close destroys
+  // it as the default procedure does, and no script sees it.
+  for (uint32_t record : {0u, 0x1234u, imaging::ToScriptAddress(task()->windows[0]) + 4}) {
+    platform::Handle h = platform::CreateWindow("KavrelTest", "", platform::kWsOverlapped, 0, 0, 10, 10);
+    ASSERT_NE(h, 0u);
+    platform::SetWindowWord(h, 0, present::kWindowMagic);
+    platform::SetWindowWord(h, 4, record);
+    platform::SendMessage(h, platform::kWmClose, 0, 0);
+    EXPECT_FALSE(platform::IsWindow(h)) << record;
+  }
+  EXPECT_EQ(debug_, "");
+  // The task's own window 1 asks the scripts, which keep it open.
+  platform::SendMessage(task()->windows[0]->handle, platform::kWmClose, 0, 0);
+  EXPECT_TRUE(platform::IsWindow(task()->windows[0]->handle));
+  EXPECT_EQ(debug_, "close\n");
+}
+
 TEST(FlushMessages, RemovesOnlyTheSelectedKinds) {
   platform::headless::HeadlessWindowSystem system;
   platform::WindowClass c;
