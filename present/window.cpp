@@ -300,12 +300,17 @@ void UpdateAll(Task* task) {
 // Commands
 // ---------------------------------------------------------------------------
 
+namespace {
+// Variables may lie at any address: values are copied in.
+void Store(int32_t* target, int32_t value) { std::memcpy(target, &value, sizeof value); }
+}  // namespace
+
 void CmdScaling(kernel::ParFile& par) {
   Task* task = par.task_;
   if (par.AcceptArrow()) {
     for (int i = 0; i < 4; ++i) {
       if (i) par.ExpectComma();
-      *par.IntRef() = task->scaling[i];
+      Store(par.IntRef(), task->scaling[i]);
     }
     return;
   }
@@ -331,12 +336,9 @@ void CmdSize(kernel::ParFile& par) {
   int32_t* h = par.IntRef();
   ws::Rect client;
   ws::Handle handle = GetWindowHandle(par.task_, n);
-  if (handle && ws::GetClientRect(handle, client)) {
-    *w = client.Width();
-    *h = client.Height();
-  } else {
-    *w = *h = 0;
-  }
+  bool known = handle && ws::GetClientRect(handle, client);
+  Store(w, known ? client.Width() : 0);
+  Store(h, known ? client.Height() : 0);
 }
 
 void CmdTitle(kernel::ParFile& par) {
