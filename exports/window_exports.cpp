@@ -127,6 +127,14 @@ KAVREL_API KavrelSurface KAVREL_CALL pageGetPalette(void* page) {
 }
 KAVREL_API KavrelSurface KAVREL_CALL pageGetBitmap(void* page) { return PageOf(page)->picture; }
 
+KAVREL_API int32_t KAVREL_CALL KavrelSetTraceLevel(KavrelTask* handle, int32_t level) {
+  Task* task = LiveTask(handle);
+  if (!task) return -1;
+  int32_t previous = task->traceLevel;
+  task->traceLevel = level;
+  return previous;
+}
+
 // ---- headless runs ----------------------------------------------------------
 
 KAVREL_API int32_t KAVREL_CALL KavrelHeadlessStart(int32_t width, int32_t height, int64_t untilMs) {

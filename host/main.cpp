@@ -26,10 +26,10 @@ static int Usage() {
                "                      [--log FILE] [--trace] [--screen WxH]\n"
                "  runs an application: APP is its profile (APP.INI) or the folder that holds it.\n"
                "  --events FILE      scripted input (headless input-stream format)\n"
-               "  --until MS         ends the run at this virtual time\n"
+               "  --until MS         ends the run at this virtual time (default 60000)\n"
                "  --screenshot FILE  writes the virtual screen at the end as PNG\n"
                "  --log FILE         writes the record of the run\n"
-               "  --trace            switches diagnostics on (trace setting, TRACE)\n"
+               "  --trace            diagnostics on and trace level 1 (the message trace lines) after start-up\n"
                "  exit status: the message loop's result (3 when the task was ended), 2 for usage errors.\n");
   return 2;
 }
@@ -80,7 +80,9 @@ static bool FindProfile(const std::string& app, fs::path& profile) {
 
 static int Run(int argc, char** argv) {
   std::string app, events, screenshot, log;
-  int64_t until = -1;
+  // Timers 1 and 2 always run, so a run ends by time: a virtual minute
+  // unless told otherwise.
+  int64_t until = 60000;
   int width = 640, height = 480;
   bool trace = false;
   for (int i = 2; i < argc; ++i) {
@@ -150,6 +152,10 @@ static int Run(int argc, char** argv) {
   KavrelInitTask(nullptr, classes, &task);
   int result = 3;
   if (task) {
+    if (trace) {
+      int32_t previous = KavrelSetTraceLevel(task, 1);
+      if (previous > 1) KavrelSetTraceLevel(task, previous);
+    }
     result = KavrelMessageLoop(task, 5 /* show */);
     // The picture as the application left it, before its windows go.
     if (!screenshot.empty() && !KavrelHeadlessWriteScreenshot(screenshot.c_str()))

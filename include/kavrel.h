@@ -900,6 +900,11 @@ KAVREL_API intptr_t KAVREL_CALL KavrelProc(KavrelWindow window, uint32_t message
    empty or taken, or no window system is installed. */
 KAVREL_API int32_t KAVREL_CALL KavrelRegisterWindowClass(const char *name, uint32_t background);
 
+/* Sets the task's trace level (0 off; 1 the message handlers' trace lines;
+   2 and more also every statement) as the profile's trace setting does with
+   diagnostics on.  Returns the previous level, or -1 for a dead task. */
+KAVREL_API int32_t KAVREL_CALL KavrelSetTraceLevel(KavrelTask *task, int32_t level);
+
 /* Pages (the value of _HPAGE), used without validation: a null or dead
    page is undefined behaviour.  The cached drawing context of the page's
    picture (counted; give each back with pageReleaseDC). */

@@ -118,7 +118,7 @@ void DestroyWindowRecord(Window* w) {
   if (w->hots) DeleteHot(imaging::ToHandle(w->hots));
   w->hots = nullptr;
   if (w->task && w->task->traceLevel > 0)
-    kernel::DebugPrint("Destroying window #%d (HWND=%04X)\n", w->number, w->handle);
+    kernel::DebugPrint("Destroying window #%d (HWND=%04X)", w->number, w->handle);
   if (w->handle) ws::DestroyWindow(w->handle);
   delete w;
 }
@@ -374,7 +374,7 @@ extern "C" KAVREL_API intptr_t KAVREL_CALL KavrelProc(uint32_t hwnd, uint32_t me
       return 0;
     case platform::kWmActivate:
       if (task->traceLevel > 0)
-        kernel::DebugPrint("WM_ACTIVATE(HWND=%08x, STATE=%d, HWNDACT=%08x, MINIMIZED=%d)\n", hwnd,
+        kernel::DebugPrint("WM_ACTIVATE(HWND=%08x, STATE=%d, HWNDACT=%08x, MINIMIZED=%d)", hwnd,
                            platform::LowWord(wParam), static_cast<uint32_t>(lParam), platform::HighWord(wParam));
       return platform::DefWindowProc(hwnd, message, wParam, lParam);
     case platform::kWmKillFocus: return 0;
