@@ -298,6 +298,34 @@ TEST_F(EventScenario, KavrelProcLeavesForeignWindowsToTheDefaultProcedure) {
   EXPECT_EQ(debug_, "close\n");
 }
 
+TEST_F(EventScenario, TimerEventsTakeTheirMouseFieldsFromTheCursor) {
+  App(Lines({"if event=EV_INIT", "  timer 1, 1", "end", "if event=EV_TIMER",
+             "  cprint \"timer %i window=%i hot=%i valid=%i at %i,%i\", timer, window, hot, valid, mouse_x, mouse_y",
+             "  timer 1", "end", "return 0"}));
+  ASSERT_TRUE(Build());
+  PageWithHots(100, 80, {{{20, 20, 10, 10, 6}}});
+  EXPECT_EQ(Run("10 move " + At(25, 24) + "\n200 end\n"), 0);
+  EXPECT_EQ(debug_, "timer 1 window=1 hot=6 valid=1 at 25,24\n");
+}
+
+TEST_F(EventScenario, SendEventExConvertsTheHostRecordInPlace) {
+  App(Lines({"cprint \"%i,%i\", mouse_x, mouse_y", "return 0"}));
+  ASSERT_TRUE(Build());
+  task()->scaling[0] = 1;
+  task()->scaling[1] = 2;
+  task()->scaling[2] = 3;
+  task()->scaling[3] = 1;
+  KavrelEventInfo e{};
+  e.type = 1;
+  e.mouseX = 10;
+  e.mouseY = 10;
+  EXPECT_EQ(KavrelSendEventEx(task_, &e), 0);
+  // x: (2 * 10 + 0) / 1; y: (1 * 10 + 1) / 3, truncated.
+  EXPECT_EQ(e.mouseX, 20);
+  EXPECT_EQ(e.mouseY, 3);
+  EXPECT_EQ(debug_, "20,3\n");
+}
+
 TEST(FlushMessages, RemovesOnlyTheSelectedKinds) {
   platform::headless::HeadlessWindowSystem system;
   platform::WindowClass c;
