@@ -11,6 +11,7 @@
 #include "kernel/interpreter.h"
 #include "kernel/parfile.h"
 #include "kernel/startup.h"
+#include "platform/headless/headless_window_system.h"
 #include "platform/platform.h"
 
 using namespace kavrel::kernel;
@@ -18,6 +19,9 @@ using namespace kavrel::kernel;
 namespace {
 Task* FuzzTask() {
   static Task* task = [] {
+    // The virtual clock: SLEEP and waiting take no real time, and a nested
+    // WAIT ends at once since no input can come.
+    static kavrel::platform::headless::HeadlessWindowSystem windows;
     kavrel::platform::SetMessageBoxEcho(false);
     kavrel::platform::SetDefaultMessageBoxAnswer(kavrel::platform::kIdIgnore);
     Task* t = nullptr;

@@ -422,8 +422,11 @@ typedef struct KavrelWindowClassEntry {
    KavrelSetHostModule); the profile is that module's path with its
    extension replaced by ".ini".  classes: the host's ten window classes, or
    null for a task without windows; entry 1 is set to childOfFirst 0 and
-   create 1 in the caller's table.  (Windows are not created yet on this
-   system: every task is built without windows and timers.)
+   create 1 in the caller's table.  With a table the ten windows are
+   created hidden (their classes must have KavrelProc as procedure and 8
+   bytes of window extra; with the profile's fullscreen setting window 1 is
+   a popup over the screen and 2 to 10 its children), and timers 1 (50 ms)
+   and 2 (100 ms) run on window 1; a window system must be installed.
    out: receives the task handle before anything can fail, so that hooks
    called during the start-up see it.  When the start-up fails (a start-up
    file is missing, a script error ends the init script, the init script
@@ -1025,6 +1028,89 @@ KAVREL_API uint32_t KAVREL_CALL PalSizeToCaps(int32_t entries);
    rest black); directDraw is not used on this system.  Returns the palette
    (the caller's: DeleteSurfaceObject), or 0 above 8 bits or for null. */
 KAVREL_API KavrelSurface KAVREL_CALL DDPaletteFromBitmap(void *directDraw, const void *infoHeader);
+/* Events, windows and the message loop                                   */
+/* ===================================================================== */
+
+/* A window of the platform's window system: a nonzero 32-bit handle. */
+typedef uint32_t KavrelWindow;
+/* The idle function of KavrelMessageLoopEx: 1 after a message was handled,
+   0 when none was waiting. */
+typedef void (KAVREL_CALL *KavrelIdleProc)(int32_t handled);
+
+/* Dispatches an event with type code and every other member 0: the user
+   procedure, then the event variables and the global and current PAR
+   files; then windows 1 to 10 repaint what is invalid.  Returns the
+   dispatch result (what the user procedure returned when it kept the
+   event, else the current PAR file's value; for EV_CLOSE the OR of the
+   global and current file's values), 0 for a dead task.  The end signal
+   passes through to the host. */
+KAVREL_API int32_t KAVREL_CALL KavrelSendEvent(KavrelTask *task, int32_t code);
+/* The same with the host's record; its mouse position is converted to
+   script coordinates in place when the event carries one.  0 for a dead
+   task or a null record. */
+KAVREL_API int32_t KAVREL_CALL KavrelSendEventEx(KavrelTask *task, KavrelEventInfo *event);
+/* Sends EV_INIT, shows window 1 with the show command (0 hide, 1 normal,
+   5 show, ...), then gets, translates and dispatches messages until the
+   quit message.  Returns its exit code, or the code of the end signal when
+   the task was ended (STOP, a fatal error: 3); 0 for a dead task. */
+KAVREL_API int32_t KAVREL_CALL KavrelMessageLoop(KavrelTask *task, int32_t show);
+/* As KavrelMessageLoop, but peeks: after each message handled idle gets 1,
+   when none was waiting 0 (idle may be null).  Headless, when idle returns
+   and still nothing is waiting, the loop waits for the virtual clock, so a
+   run ends when its input is over. */
+KAVREL_API int32_t KAVREL_CALL KavrelMessageLoopEx(KavrelTask *task, int32_t show, KavrelIdleProc idle);
+/* A task-modal warning box "Unable to initialize", caption "Kavrel", for
+   hosts that failed before a task existed.  Returns the box's answer. */
+KAVREL_API int32_t KAVREL_CALL KavrelInitError(void);
+/* Removes pending messages of the calling thread without dispatching them,
+   by kind: 0x1 mouse moves, 0x2/0x4/0x8 left up/down/double-click,
+   0x10/0x20/0x40 right, 0x80/0x100/0x200 middle, 0x400 key down, key up
+   and characters, 0x800 timers; other bits are ignored, -1 removes all. */
+KAVREL_API void KAVREL_CALL FlushMessages(int32_t flags);
+/* The window procedure of the task's windows: give it to every window
+   class of a class table (8 bytes of window extra).  Messages for windows
+   that are not a live task's go to the default procedure. */
+KAVREL_API intptr_t KAVREL_CALL KavrelProc(KavrelWindow window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+/* POSIX hosts: registers a window class with KavrelProc as its procedure
+   and 8 bytes of window extra; background is the 0xRRGGBB colour the
+   default procedure erases with.  Returns 1, or 0 when the name is null,
+   empty or taken, or no window system is installed. */
+KAVREL_API int32_t KAVREL_CALL KavrelRegisterWindowClass(const char *name, uint32_t background);
+
+/* Sets the task's trace level (0 off; 1 the message handlers' trace lines;
+   2 and more also every statement) as the profile's trace setting does with
+   diagnostics on.  Returns the previous level, or -1 for a dead task. */
+KAVREL_API int32_t KAVREL_CALL KavrelSetTraceLevel(KavrelTask *task, int32_t level);
+
+/* Pages (the value of _HPAGE), used without validation: a null or dead
+   page is undefined behaviour.  The cached drawing context of the page's
+   picture (counted; give each back with pageReleaseDC). */
+KAVREL_API KavrelSurface KAVREL_CALL pageGetDC(void *page);
+KAVREL_API void KAVREL_CALL pageReleaseDC(void *page, KavrelSurface dc);
+/* The page's palette (the default palette without a picture). */
+KAVREL_API KavrelSurface KAVREL_CALL pageGetPalette(void *page);
+/* The page's picture (an 8-bit section), 0 without one.  Owned by the page. */
+KAVREL_API KavrelSurface KAVREL_CALL pageGetBitmap(void *page);
+
+/* Headless runs: the deterministic window system (virtual clock, scripted
+   input, virtual screen).  Starts it with a screen of width by height and
+   a time limit in virtual milliseconds (negative: none); it is the window
+   system until KavrelHeadlessStop.  Returns 1, or 0 when one is already
+   running or a size is below 1. */
+KAVREL_API int32_t KAVREL_CALL KavrelHeadlessStart(int32_t width, int32_t height, int64_t untilMs);
+/* Adds the input stream of a file (the format of the headless input
+   scripts: one "TIME ACTION ARGUMENTS" item a line).  Returns 1, or 0 with
+   the parser's message ("FILE:LINE: ...") copied into error (errorSize
+   bytes, may be null). */
+KAVREL_API int32_t KAVREL_CALL KavrelHeadlessLoadInput(const char *path, char *error, int32_t errorSize);
+/* Writes the virtual screen as it is now as a PNG file; 1, or 0. */
+KAVREL_API int32_t KAVREL_CALL KavrelHeadlessWriteScreenshot(const char *path);
+/* Writes the record of the run (one line an entry: "TIME KIND ..."); 1, or 0. */
+KAVREL_API int32_t KAVREL_CALL KavrelHeadlessWriteLog(const char *path);
+/* The virtual time in milliseconds, -1 when no headless system runs. */
+KAVREL_API int64_t KAVREL_CALL KavrelHeadlessTime(void);
+/* Uninstalls the headless system (after the task is deleted). */
+KAVREL_API void KAVREL_CALL KavrelHeadlessStop(void);
 
 KAVREL_EXTERN_C_END
 

@@ -9,6 +9,8 @@
 
 #include "kernel/commands.h"
 #include "kernel/errors.h"
+#include "present/events.h"
+#include "present/window.h"
 
 namespace kavrel::kernel {
 
@@ -240,7 +242,7 @@ constexpr Entry kFirstWords[] = {
     {"FILT", false, {"FILTER", CmdFilter}, nullptr},
     {"FLE", false, {"FLEN", nullptr}, nullptr},
     {"FLO", false, {"FLOAD", CmdFLoad}, nullptr},
-    {"FLU", false, {"FLUSH", nullptr}, nullptr},
+    {"FLU", false, {"FLUSH", present::CmdFlush}, nullptr},
     {"FON", false, {"FONT", nullptr}, &kFontFamily},
     {"FOR", false, {"FOR", CmdFor}, nullptr},
     {"FPE", false, {"FPEEK", CmdFPeek}, nullptr},
@@ -277,7 +279,7 @@ constexpr Entry kFirstWords[] = {
     {"MK", false, {"MKDIR", nullptr}, nullptr},
     {"ML", false, {"MLEN", CmdMLen}, nullptr},
     {"MOD", true, {"MOD", CmdMod}, nullptr},
-    {"MOU", false, {"MOUSE", nullptr}, nullptr},
+    {"MOU", false, {"MOUSE", present::CmdMouse}, nullptr},
     {"MS", false, {"MSET", CmdMSet}, nullptr},
     {"MU", false, {"MUL", CmdMul}, nullptr},
     {"NEG", false, {"NEG", CmdNeg}, nullptr},
@@ -314,7 +316,7 @@ constexpr Entry kFirstWords[] = {
     {"S2L", false, {"S2L", CmdS2L}, nullptr},
     {"SAM", false, {"SAMPLE", nullptr}, nullptr},
     {"SAP", false, {"SAPPEND", CmdSAppend}, nullptr},
-    {"SCAL", false, {"SCALING", nullptr}, nullptr},
+    {"SCAL", false, {"SCALING", present::CmdScaling}, nullptr},
     {"SCAT", false, {"SCAT", CmdSCat}, nullptr},
     {"SCO", false, {"SCOPY", CmdSCopy}, nullptr},
     {"SDE", false, {"SDELETE", CmdSDelete}, nullptr},
@@ -326,8 +328,8 @@ constexpr Entry kFirstWords[] = {
     {"SHL", false, {"SHL", CmdShl}, nullptr},
     {"SHR", false, {"SHR", CmdShr}, nullptr},
     {"SIN", false, {"SINSERT", CmdSInsert}, nullptr},
-    {"SIZ", false, {"SIZE", nullptr}, nullptr},
-    {"SLE", false, {"SLEEP", nullptr}, nullptr},
+    {"SIZ", false, {"SIZE", present::CmdSize}, nullptr},
+    {"SLE", false, {"SLEEP", present::CmdSleep}, nullptr},
     {"SLO", false, {"SLOWER", CmdSLower}, nullptr},
     {"SON", false, {"SONG", nullptr}, nullptr},
     {"SOR", false, {"SORT", CmdSort}, nullptr},
@@ -343,15 +345,15 @@ constexpr Entry kFirstWords[] = {
     {"TA", false, {"TABS", nullptr}, nullptr},
     {"TE", false, {"TEXTBOX", nullptr}, nullptr},
     {"TIC", false, {"TICKER", CmdTicker}, nullptr},
-    {"TIM", false, {"TIMER", nullptr}, nullptr},
-    {"TIT", false, {"TITLE", nullptr}, nullptr},
+    {"TIM", false, {"TIMER", present::CmdTimer}, nullptr},
+    {"TIT", false, {"TITLE", present::CmdTitle}, nullptr},
     {"TR", false, {"TRACE", CmdTrace}, nullptr},
     {"UN", false, {"UNTIL", CmdUntil}, nullptr},
     {"V2", false, {"V2A", CmdV2A}, nullptr},
     {"VA", false, {"VAR", CmdVar}, nullptr},
     {"VI", false, {"VIDEO", nullptr}, &kVideoFamily},
     {"VO", false, {"VOLUME", nullptr}, nullptr},
-    {"WA", false, {"WAIT", nullptr}, nullptr},
+    {"WA", false, {"WAIT", present::CmdWait}, nullptr},
     {"WE", false, {"WEND", CmdWend}, nullptr},
     {"WHIL", false, {"WHILE", CmdWhile}, nullptr},
     {"WHIT", false, {"WHITE", nullptr}, nullptr},

@@ -16,6 +16,7 @@
 #include "kernel/errors.h"
 #include "kernel/task.h"
 #include "kernel/text.h"
+#include "present/window.h"
 #include "platform/platform.h"
 #include "vars/array.h"
 #include "vars/var_table.h"
@@ -766,11 +767,14 @@ class Evaluator {
         return Int(n >= 0 && n <= 20 ? static_cast<int32_t>(imaging::ToScriptAddress(task_->arrays[n])) : 0);
       case Fn::kHHot:
       case Fn::kHPage:
-      case Fn::kHWnd:
-        // No window of a task has a page, hot-region map or system window
-        // yet: every window answers "none".
+      case Fn::kHWnd: {
         if (!task_) Fail("Function needs a task");
-        return Int(0);
+        const present::Window* w = present::GetWindow(task_, n);
+        if (!w) return Int(0);
+        if (fn == Fn::kHWnd) return Int(static_cast<int32_t>(w->handle));
+        return Int(static_cast<int32_t>(imaging::ToScriptAddress(fn == Fn::kHHot ? static_cast<const void*>(w->hots)
+                                                                                  : static_cast<const void*>(w->page))));
+      }
       case Fn::kHKavrel: return Int(task_ ? static_cast<int32_t>(imaging::ToScriptAddress(task_)) : 0);
       default: return Int(0);  // the pure functions are handled above
     }

@@ -11,6 +11,7 @@
 #include "kernel/commands.h"
 #include "kernel/errors.h"
 #include "kernel/task.h"
+#include "present/window.h"
 #include "vars/var_table.h"
 
 namespace kavrel::kernel {
@@ -195,6 +196,8 @@ int32_t RunPar(ParFile* par, int32_t startLine) {
       if (ShowScriptError(*file, e) != Outcome::kRetry) label[0] = 0;
     }
   }
+  // What the run drew goes into the windows' update areas.
+  if (task && kernel::IsAlive(task)) present::FlushAll(task);
   return result;
 }
 

@@ -12,6 +12,8 @@
 #include "kernel/interpreter.h"
 #include "kernel/parfile.h"
 #include "platform/platform.h"
+#include "platform/window_system.h"
+#include "present/window.h"
 #include "vars/system_setup.h"
 #include "vars/memory_block.h"
 #include "vars/var_table.h"
@@ -78,6 +80,45 @@ void LoadStartupFiles(Task* task, const std::string& profile) {
   task->currentPar = IsNone(mainPar) ? ParFile::CreateEmpty(task) : LoadStartupFile(task, mainPar);
 }
 
+// The ten screen windows of a class table, hidden, with the caption "#".
+// Fullscreen: window 1 is a popup over the whole screen and 2..10 are all
+// its children.  Returns the handles by number (0 where none was made).
+void CreateScreenWindows(Task* task, KavrelWindowClassEntry* classes, platform::Handle handles[10]) {
+  namespace ws = platform;
+  const int dw = ws::ScreenWidth() / 2, dh = ws::ScreenHeight() / 2;  // the default size
+  for (int i = 0; i < 10; ++i) {
+    handles[i] = ws::kNoWindow;
+    const KavrelWindowClassEntry& c = classes[i];
+    if (!c.className) continue;
+    uint32_t style = c.style & ~ws::kWsVisible;
+    if (task->fullscreen) {
+      if (i == 0)
+        handles[0] = ws::CreateWindow(c.className, "#", ws::kWsPopup, 0, 0, ws::ScreenWidth(), ws::ScreenHeight());
+      else if (handles[0])
+        handles[i] = ws::CreateWindow(c.className, "#", style | ws::kWsChild, 0, 0, dw, dh, handles[0]);
+      continue;
+    }
+    if (!c.create) continue;
+    if (c.childOfFirst && i > 0) {
+      if (handles[0]) handles[i] = ws::CreateWindow(c.className, "#", style | ws::kWsChild, 0, 0, dw, dh, handles[0]);
+    } else {
+      handles[i] = ws::CreateWindow(c.className, "#", style & ~ws::kWsChild, 0, 0, dw, dh);
+    }
+  }
+}
+
+// Timers 1 (script timers, 50 ms) and 2 (media poll, 100 ms) on window 1,
+// retried for as long as the user asks.
+void StartSystemTimers(Task* task) {
+  platform::Handle first = present::GetWindowHandle(task, 1);
+  if (!first) return;
+  for (uint32_t id = 1; id <= 2; ++id)
+    while (!platform::SetTimer(first, id, id == 1 ? 50 : 100))
+      if (platform::MessageBox("Unable to create system timer", task->appName,
+                               platform::kMbRetryCancel | platform::kMbTaskModal) != platform::kIdRetry)
+        KavrelErrorHandler();
+}
+
 }  // namespace
 
 std::string ProfilePathFor(const std::string& module) {
@@ -106,6 +147,8 @@ void BuildTask(Task** out, void* hostInstance, KavrelWindowClassEntry* classes, 
   // 1-3: defaults, the error handler, the handle in *out before anything
   // can fail.
   auto* task = new Task();
+  task->lastHot = -2;
+  for (int32_t& h : task->pressHot) h = -2;
   task->printErrors = printErrors;
   task->logoOnDelete = 0;
   task->previousErrorHandler = SetErrorHandler(KavrelErrorHandler);
@@ -134,14 +177,19 @@ void BuildTask(Task** out, void* hostInstance, KavrelWindowClassEntry* classes, 
   int fullscreen = platform::ProfileInt("startup", "fullscreen", 0, profile);
   task->fullscreen = (fullscreen == 0 || fullscreen == 2) ? 0 : 1;
   task->staticColors = (fullscreen == 0 || fullscreen == 3) ? 0 : 1;
+  platform::Handle handles[10] = {};
   if (classes) {
     // Window 1 always exists and is nobody's child; the host's table is
     // changed to say so.
     classes[0].childOfFirst = 0;
     classes[0].create = 1;
-    // FIXME: the windows of the table are created once the window layer
-    // exists; until then every task is built without windows and timers.
+    task->windowsCreated = 1;
+    CreateScreenWindows(task, classes, handles);
   }
+  // 8: the twenty window records: 1..10 bound to the screen windows made,
+  // -1..-10 to none.
+  for (int i = 0; i < 10; ++i) task->windows[i] = present::CreateWindowRecord(task, i + 1, handles[i]);
+  for (int i = 0; i < 10; ++i) task->windows[10 + i] = present::CreateWindowRecord(task, -(i + 1), platform::kNoWindow);
 
   // 9: caption, warnings, filter character, registry.
   std::string appName = platform::ProfileString("startup", "appname", "Kavrel-Application", profile).substr(0, 99);
@@ -197,6 +245,9 @@ void BuildTask(Task** out, void* hostInstance, KavrelWindowClassEntry* classes, 
   SetTaskInt(task, "ARGC", static_cast<int32_t>(args.size()));
   SetTaskInt(task, "VFW", 1);
 
+  // 15: the system timers.
+  if (task->windowsCreated) StartSystemTimers(task);
+
   // 16: the first script: the host's file, or the init file.
   std::string first;
   if (parName) {
@@ -219,6 +270,23 @@ void BuildTask(Task** out, void* hostInstance, KavrelWindowClassEntry* classes, 
 }
 
 void ShutdownTask(Task* task) {
+  // Nothing of the scripts runs while the task goes.
+  task->eventLock = 1;
+  // 1: the system timers.
+  platform::Handle first = present::GetWindowHandle(task, 1);
+  if (first)
+    for (uint32_t id = 1; id <= 3; ++id) platform::KillTimer(first, id);
+  // 3: windows -1..-10, then 2..10 (window 1 is invalidated first).
+  if (first) platform::InvalidateRect(first, nullptr, true);
+  for (int i = 10; i < kWindowCount; ++i) {
+    present::DestroyWindowRecord(task->windows[i]);
+    task->windows[i] = nullptr;
+  }
+  for (int i = 1; i < 10; ++i) {
+    present::DestroyWindowRecord(task->windows[i]);
+    task->windows[i] = nullptr;
+  }
+  // 5: the PAR file chains, then window 1.
   ParFile::DestroyChain(task->currentPar);
   task->currentPar = nullptr;
   ParFile* global = task->globalPar;
@@ -226,15 +294,20 @@ void ShutdownTask(Task* task) {
   task->globalPar = task->libraryPar = nullptr;
   if (global != library) ParFile::DestroyChain(global);
   ParFile::DestroyChain(library);
+  present::DestroyWindowRecord(task->windows[0]);
+  task->windows[0] = nullptr;
+  // 6: the variables.
   delete task->vars;
   task->vars = nullptr;
   while (LoadedParName* n = task->loadedParNames) {
     task->loadedParNames = n->next;
     Free(n);
   }
+  // 8: the error handler back, the magic word cleared, the memory blocks.
   SetErrorHandler(task->previousErrorHandler);
   task->magic = 0;
   vars::ReleaseTaskData(task);
+  task->eventLock = 0;
 }
 
 void ReleaseTask(Task* task) { delete task; }

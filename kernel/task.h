@@ -10,12 +10,21 @@
 namespace kavrel::vars {
 class VarTable;
 }
+namespace kavrel::present {
+struct Window;
+}
 
 namespace kavrel::kernel {
 
 class ParFile;
 
 inline constexpr int32_t kTaskMagic = 12728;
+inline constexpr int kWindowCount = 20;  // windows 1..10, then -1..-10
+
+// One script timer slot (TIMER): interval and counter in ticks of 50 ms.
+struct ScriptTimer {
+  int32_t interval, counter, active;
+};
 
 // One numbered buffer (MALLOC) or memory-block slot.
 struct MemorySlot {
@@ -58,6 +67,17 @@ struct Task : imaging::LowAllocated {
   KavrelErrorProc previousErrorHandler;
   char* myPath;                   // the value of MYPATH$
   void* loadedBlocks;             // vars::LoadedBlock list of FLOAD (newest first)
+
+  // ---- windows and events (present/) ----
+  present::Window* windows[kWindowCount];  // 1..10 at 0..9, -1..-10 at 10..19; null before creation
+  int32_t windowsCreated;         // the task was built with a window-class table
+  int32_t lastHot;                // hot region of the last mouse message (-2 at creation)
+  uint32_t lastWindow;            // its window handle
+  int32_t pressHot[3];            // per button (left, right, middle): hot region at the press
+  uint32_t pressWindow[3];        // and the window handle
+  int32_t mouseSwitch;            // MOUSE: nonzero makes every move an EV_MMOVE
+  ScriptTimer timers[5];
+  uint32_t palette;               // the task palette (platform palette handle), 0: none
 };
 
 inline Task* FromHandle(KavrelTask* handle) { return reinterpret_cast<Task*>(handle); }

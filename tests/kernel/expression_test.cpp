@@ -71,7 +71,7 @@ TEST(Expressions, Functions) {
       {"SQRT(16)", "4", true},   {"LEN(\"hello\")", "5", false}, {"EXP(0)", "1", true},  {"LN(1)", "0", true},
       {"LOG10(1000)", "3", true}, {"COS(0)", "1", true},        {"ATAN(1)*4", "3.14159", true},
       {"SGN(LEN(\"\"))", "1", false}, {"MEMORYLEN(3)", "0", false}, {"MEMORYLEN(99)", "0", false},
-      {"_HARRAY(2)", "0", false}, {"_HPAGE(1)", "0", false},    {"_HWND(0)", "0", false}, {"_HHOT(1)", "0", false},
+      {"_HARRAY(2)", "0", false}, {"_HPAGE(11)", "0", false},    {"_HWND(0)", "0", false}, {"_HHOT(1)", "0", false},
       {"PEEK(0)", "-1", false},  {"EXIST(\"no-such-file.xyz\")", "0", false},
   });
 }

@@ -1,0 +1,192 @@
+// Pages: the 8-bit picture behind a window with its palette slot, its
+// changed-area record and its cached drawing context; and the process-wide
+// PaletteManager whose reference-counted slots the pictures share.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "imaging/alloc.h"
+#include "imaging/dib.h"
+#include "platform/surfaces.h"
+#include "platform/window_system.h"
+
+namespace kavrel::imaging {
+struct HotSet;
+}
+namespace kavrel::kernel {
+struct Task;
+}
+
+namespace kavrel::present {
+
+// ---------------------------------------------------------------------------
+// PaletteManager
+// ---------------------------------------------------------------------------
+
+inline constexpr int kPaletteSlots = 30;
+inline constexpr int kNoPaletteSlot = -2;
+
+// A logical palette as the pictures carry it: up to 256 colours 0x00BBGGRR.
+using LogicalPalette = std::vector<uint32_t>;
+
+// Adds a logical palette: a used slot holding an equal one is shared (its
+// count goes up), else the first free slot takes it with a new palette
+// handle.  Returns the slot, or -1 when all 30 are used.
+int AddPalette(const LogicalPalette& palette);
+// Registers an existing palette handle (the manager owns it from now on) in
+// a new free slot; -1 when none is free (the handle is deleted then).
+int AddPaletteHandle(platform::SurfaceHandle palette);
+// Counts a slot down; at 0 its palette handle is deleted.  Slots outside
+// 0..29 and free slots are ignored.
+void ReleasePalette(int slot);
+// Counts a used slot up (pages sharing a picture's palette).
+void SharePalette(int slot);
+// The slot's palette handle; the default palette for a free slot or one
+// outside 0..29.
+platform::SurfaceHandle PaletteHandle(int slot);
+// The slot's colours (the default palette's for a free slot).
+const LogicalPalette& PaletteColours(int slot);
+int PaletteReferences(int slot);  // 0 for a free slot
+
+// ---------------------------------------------------------------------------
+// Page
+// ---------------------------------------------------------------------------
+
+inline constexpr uint32_t kPageMagic = 0x45474150;  // "PAGE"
+
+// Operation results of the page functions.
+inline constexpr int32_t kPageOk = 0, kPageNoPicture = 1, kPageCreateFailed = 2, kPageNotAPage = 3,
+                         kPageOutside = 5, kPageOverlap = 6, kPageNoDestination = 7;
+
+struct Page : imaging::LowAllocated {
+  uint32_t magic = kPageMagic;
+  kernel::Task* task = nullptr;
+  // The picture: an 8-bit section with a 256-entry colour table in both
+  // storage modes (this system's screen has no palette, so a device bitmap
+  // would only cost a conversion; the mode is kept for PAGE MODE).  Rows
+  // are stored top-down: pixels is row 0, pitch bytes from row to row.
+  platform::SurfaceHandle picture = 0;
+  uint8_t* pixels = nullptr;
+  int32_t width = 0, height = 0, pitch = 0;
+  uint32_t colour = 0xFFFFFF;    // drawing colour (COLORREF), white at creation
+  int32_t paletteSlot = kNoPaletteSlot;
+  // The area changed since the window last took it, as one bounding box.
+  platform::Rect changedRect{};
+  platform::Rect changedRegion{};
+  bool hasChanged = false;
+  int32_t changedErase = 0;
+  platform::SurfaceHandle context = 0;  // cached memory context
+  int32_t contextUses = 0;
+  platform::SurfaceHandle savedBitmap = 0, savedPalette = 0;  // displaced from the context
+  // The area kept by SaveArea: w by h pixels from savedAt, rows packed.
+  std::vector<uint8_t> savedArea;
+  platform::Rect savedAt{};
+  imaging::HotSet* hotSet = nullptr;    // the window's hot set (not owned)
+
+  bool HasPicture() const { return picture != 0; }
+  imaging::Surface8 Pixels() const { return {pixels, pitch, width, height}; }
+};
+
+// The storage mode of all pages (PAGE MODE): 0 at start.
+int32_t PageMode();
+// Releases every page's picture and sets the mode (SetMode of every page).
+void SetPageMode(int32_t mode);
+
+Page* CreatePage(kernel::Task* task);
+void DestroyPage(Page* page);
+bool IsPage(const Page* page);
+
+// The cached memory context with the picture and palette selected; nested
+// calls return the same context.  ReleaseContext counts down and deletes it
+// at 0; a context other than the cached one is ignored.
+platform::SurfaceHandle GetContext(Page& page);
+void ReleaseContext(Page& page, platform::SurfaceHandle context);
+
+// Records a changed rectangle (null: the whole picture).
+void MarkChanged(Page& page, const platform::Rect* rect, bool erase);
+// Takes the changed area (false when there is none) and clears it.
+bool TakeChanged(Page& page, platform::Rect& area, bool& erase);
+
+// A blank picture of w by h, black, with the palette (empty: the default).
+// Returns kPageOk or kPageCreateFailed.
+int32_t NewBlank(Page& page, int32_t w, int32_t h, const LogicalPalette& palette);
+// Reads an 8-bit picture file (plain or packed).  Returns 1 when the
+// palette slot changed, 0 when it stayed, -1 without a picture (reported
+// through the loader with errorMode).
+int32_t LoadPicture(Page& page, const char* file, int32_t errorMode);
+// Fills the whole picture with the palette entry nearest to a colour.
+void Fill(Page& page, uint32_t colour);
+// Sets one pixel to the page colour; marks (x-1, y-1)..(x+1, y+1).
+void Pixel(Page& page, int32_t x, int32_t y);
+void ReleasePicture(Page& page);
+// kPageOk, or kPageNoPicture when the source has none (0 when source is page).
+int32_t CopyPage(Page& page, Page& source);
+// Copies a block with missing positions completed; results as the page
+// operations give them.
+int32_t CopyBlock(Page& page, int32_t dx, int32_t dy, int32_t w, int32_t h, Page& source, int32_t sx, int32_t sy);
+
+// Exchanges the two pictures with their palettes; kPageNoPicture unless
+// both have one.
+int32_t SwapPictures(Page& page, Page& other);
+// Exchanges two areas (positions completed as for CopyBlock, sizes not):
+// kPageOutside when a rectangle leaves its picture, kPageOverlap for
+// overlapping areas of one page.
+int32_t ExchangeBlocks(Page& page, int32_t dx, int32_t dy, int32_t w, int32_t h, Page& other, int32_t sx, int32_t sy);
+// Copies a block except the source pixels of the key (a palette index).
+int32_t TransparentCopy(Page& page, int32_t dx, int32_t dy, int32_t w, int32_t h, Page& source, int32_t sx,
+                        int32_t sy, uint8_t key);
+// Exchanges two areas except where either holds the key: each pixel that is
+// not the key in one area moves into the other.
+int32_t TransparentExchange(Page& page, int32_t dx, int32_t dy, int32_t w, int32_t h, Page& other, int32_t sx,
+                            int32_t sy, uint8_t key);
+
+// The binary raster operation of a drawing mode (1..16; 0, -1..-4 and the
+// rest as the mode table says), and its effect on one pixel.
+int RasterOperation(int32_t mode);
+uint8_t ApplyRaster(int rop, uint8_t pen, uint8_t destination);
+// Drawing in the page colour with a drawing mode.  The end point of a line
+// and the right and bottom edges of rectangles are not drawn (the classic
+// rule); the marked area is the corners' bounding box plus one pixel.
+void Line(Page& page, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t mode);
+void Rectangle(Page& page, int32_t l, int32_t t, int32_t r, int32_t b, int32_t mode);
+void FilledRectangle(Page& page, int32_t l, int32_t t, int32_t r, int32_t b, int32_t mode);
+// The palette index drawing uses for the page colour.
+uint8_t PenIndex(const Page& page);
+
+// Keeps a copy of an area (replacing an earlier one) / puts it back, marks
+// it changed and forgets it.
+void SaveArea(Page& page, int32_t x, int32_t y, int32_t w, int32_t h);
+void RestoreArea(Page& page);
+
+// Writes the area (x < 0: the whole picture) as an 8-bit bitmap file; mode
+// 1 only (0 and nothing written otherwise or without a picture).  A file
+// that cannot be created is reported as "%s: unable to create file".
+// Returns 1.
+int32_t SaveAsFile(Page& page, int32_t x, int32_t y, int32_t w, int32_t h, const char* file);
+
+// Draws a picture file's pixels at (x, y) in its own size, its colours
+// matched to the page's palette (which stays).  1, or 0 without a page
+// picture or a readable 8-bit picture.
+int32_t DrawPictureAt(Page& page, int32_t x, int32_t y, const char* file);
+// A bitmap resource (type 2) of a module becomes the picture (mode 0) with its
+// palette in a new slot.  1, or 0 when the resource cannot be read.
+int32_t LoadResourcePicture(Page& page, void* module, const char* resource);
+
+// The direct sprite operations, in mode 1 exactly (nothing otherwise):
+// sprite index of a set drawn at (x, y) plain or mirrored, turned by
+// quarters (quarterTurns 1) or by any angle (degrees), clipped to the
+// picture.  The area the sprite may cover is marked changed.  False when
+// the sprite was refused or is malformed.
+bool DrawPageSprite(Page& page, std::span<const uint8_t> sprites, int32_t index, int32_t x, int32_t y, bool mirrorX,
+                    bool mirrorY);
+bool DrawPageSprite90(Page& page, std::span<const uint8_t> sprites, int32_t index, int32_t x, int32_t y, bool mirrorX,
+                      bool mirrorY);
+bool DrawPageSpriteRotated(Page& page, std::span<const uint8_t> sprites, int32_t index, int32_t x, int32_t y,
+                           double degrees);
+
+// The page's 256 colours for painting.
+void PaintPalette(const Page& page, platform::PaletteEntry out[256]);
+
+}  // namespace kavrel::present
