@@ -38,6 +38,8 @@ constexpr int kMaxNesting = 200;
 
 }  // namespace
 
+void ParFile::ReportMissingBracket() { report_error(kInterpreter, "']' expected"); }
+
 NestingGuard::NestingGuard(int32_t severity) {
   if (nestingDepth >= kMaxNesting) report_error(severity, "Expression too complex");
   ++nestingDepth;
@@ -170,17 +172,7 @@ NumRef ParFile::NumericRefAt(bool allowArrays) {
   if (*p == '[') {
     // Indirect: the variable named by the text of a string variable.
     position_ = p + 1;
-    char* nameText = StringRef();
-    SkipBlanks();
-    if (*position_ != ']') report_error(kInterpreter, "']' expected");
-    const char* after = position_ + 1;
-    char name[kStringBuffer + 2];
-    std::snprintf(name, sizeof name, "%s", nameText);
-    TransientText transient(*this);
-    position_ = name;
-    NumRef r = NumericRefAt(false);
-    position_ = after;
-    return r;
+    return Indirect([this] { return NumericRefAt(false); });
   }
   if (*p == '@') {
     char c = p[1];
@@ -270,17 +262,7 @@ char* ParFile::StringRef() {
   const char* p = position_;
   if (*p == '[') {
     position_ = p + 1;
-    char* nameText = StringRef();
-    SkipBlanks();
-    if (*position_ != ']') report_error(kInterpreter, "']' expected");
-    const char* after = position_ + 1;
-    char name[kStringBuffer + 2];
-    std::snprintf(name, sizeof name, "%s", nameText);
-    TransientText transient(*this);
-    position_ = name;
-    char* r = StringRef();
-    position_ = after;
-    return r;
+    return Indirect([this] { return StringRef(); });
   }
   if (*p == '@') {
     if (!IsDigit(static_cast<unsigned char>(p[1])) || p[2] != '$') {

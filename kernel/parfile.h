@@ -178,6 +178,13 @@ class ParFile : public imaging::LowAllocated {
   void PrescanBlocks();
   void PrescanCases();
   NumRef NumericRefAt(bool allowArrays);
+
+  // An indirect reference after its '[': reads the string variable that
+  // holds the name and the ']', then lets read() parse that name as if it
+  // stood in the line; position ends after the ']'.
+  template <class Read>
+  auto Indirect(Read read) -> decltype(read());
+  [[noreturn]] static void ReportMissingBracket();
 };
 
 // Marks the scope in which par reads text that is not one of its lines.
@@ -191,6 +198,23 @@ class TransientText {
  private:
   ParFile& par_;
 };
+
+template <class Read>
+auto ParFile::Indirect(Read read) -> decltype(read()) {
+  char* nameText = StringRef();
+  SkipBlanks();
+  if (*position_ != ']') ReportMissingBracket();
+  const char* after = position_ + 1;
+  char name[kStringBuffer + 2];
+  size_t n = 0;
+  while (nameText[n] && n + 1 < sizeof name) name[n] = nameText[n], ++n;
+  name[n] = 0;
+  TransientText transient(*this);
+  position_ = name;
+  auto r = read();
+  position_ = after;
+  return r;
+}
 
 inline ParFile* FromHandle(struct KavrelParFile* handle) { return reinterpret_cast<ParFile*>(handle); }
 
