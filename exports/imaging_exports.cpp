@@ -8,6 +8,7 @@
 #include "imaging/sprite.h"
 #include "kavrel.h"
 #include "platform/surfaces.h"
+#include "platform/window_system.h"
 
 namespace {
 
@@ -242,6 +243,17 @@ KAVREL_API KavrelSurface KAVREL_CALL CreateCursorFromBitmap(void* module, int32_
                                                             int32_t hotY, KavrelSurface bitmap,
                                                             KavrelSurface palette) {
   return CursorFromBitmap(x, y, hotX, hotY, bitmap, palette);
+}
+
+KAVREL_API int32_t KAVREL_CALL CenterWindow(uint32_t window) {
+  namespace platform = kavrel::platform;
+  platform::Rect r;
+  if (!platform::IsWindow(window) || !platform::GetWindowRect(window, r)) return 0;
+  const int width = r.Width(), height = r.Height();
+  return platform::MoveWindow(window, (platform::ScreenWidth() - width) >> 1, (platform::ScreenHeight() - height) >> 1,
+                              width, height, true)
+             ? 1
+             : 0;
 }
 
 KAVREL_API int32_t KAVREL_CALL GetTextDimension(KavrelSurface context, const char* text, int32_t* size) {

@@ -840,6 +840,11 @@ KAVREL_API KavrelSurface KAVREL_CALL CreateCursorFromBitmap(void *module, int32_
    context is not used yet.  Stores width, height in size[0], size[1] (size
    may be null) and returns the height; 0 for a null text. */
 KAVREL_API int32_t KAVREL_CALL GetTextDimension(KavrelSurface context, const char *text, int32_t *size);
+/* Centres a window on the screen, keeping its size: left = (screen width -
+   window width) / 2, top likewise (halving by arithmetic shift), repainted.
+   window is a window handle of the platform's window system.  Returns 1
+   when the window was moved, 0 for a handle that is no window. */
+KAVREL_API int32_t KAVREL_CALL CenterWindow(uint32_t window);
 /* Compares two length-prefixed strings: the shorter (the first when equal
    in length) against the start of the other, bytes unsigned; -1 when the
    shorter one's byte is the smaller at the first difference, else 1; when

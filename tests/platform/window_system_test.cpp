@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kavrel.h"
+
 #include <vector>
 
 namespace kavrel::platform {
@@ -418,6 +420,26 @@ TEST(WindowSystemWithoutBackend, FailsSoftly) {
   EXPECT_EQ(GetMessage(m), 0);
   EXPECT_FALSE(PeekMessage(m, 0, 0, 0, kPmRemove));
   EXPECT_EQ(SetTimer(0, 0, 10), 0u);
+}
+
+// CenterWindow keeps the size and halves the free space by arithmetic shift,
+// so a window wider than the screen lands left of it.
+TEST_F(WindowSystemTest, CenterWindowKeepsTheSize) {
+  struct {
+    int w, h;
+  } cases[] = {{100, 80}, {101, 81}, {ScreenWidth() + 3, 10}};
+  for (const auto& c : cases) {
+    Handle h = Top(7, 9, c.w, c.h);
+    ASSERT_EQ(CenterWindow(h), 1);
+    Rect r;
+    ASSERT_TRUE(GetWindowRect(h, r));
+    EXPECT_EQ(r.left, (ScreenWidth() - c.w) >> 1) << c.w;
+    EXPECT_EQ(r.top, (ScreenHeight() - c.h) >> 1) << c.h;
+    EXPECT_EQ(r.Width(), c.w);
+    EXPECT_EQ(r.Height(), c.h);
+    DestroyWindow(h);
+  }
+  EXPECT_EQ(CenterWindow(kNoWindow), 0);
 }
 
 }  // namespace
