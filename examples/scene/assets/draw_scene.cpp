@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   scene.Fill(0, 170, 320, 240, kGrass);
   scene.Disc(270, 40, 18, kSun);
   scene.Fill(40, 100, 150, 180, kWall);                                   // house
-  for (int y = 0; y < 40; ++y) scene.Fill(40 + y, 60 + y, 150 - y, 61 + y, kRoof);
+  for (int y = 0; y < 40; ++y) scene.Fill(95 - y * 60 / 40, 60 + y, 96 + y * 60 / 40, 61 + y, kRoof);  // roof
   scene.Fill(80, 130, 105, 180, kDoor);                                   // door: region 1
   scene.Fill(115, 115, 140, 140, kWindowColour);                          // window: region 2
   scene.Fill(222, 120, 232, 180, kTrunk);                                 // tree: region 3
