@@ -134,4 +134,15 @@ void CmdBLoad(ParFile&);
 void CmdBPut(ParFile&);
 void CmdBSave(ParFile&);
 
+// ---- blit commands (imaging/blit_commands.cpp) -----------------------------
+void CmdCopy(ParFile&);
+void CmdExchange(ParFile&);
+void CmdSprite(ParFile&);
+void CmdXcSprite(ParFile&);
+void CmdXSpriteDisplay(ParFile&);
+void CmdXSpriteR90(ParFile&);
+void CmdXSpriteRotate(ParFile&);
+void CmdXSpriteInfo(ParFile&);
+void CmdXSpriteSize(ParFile&);
+
 }  // namespace kavrel::kernel

@@ -781,11 +781,13 @@ bool DrawPageSprite90(Page& page, std::span<const uint8_t> sprites, int32_t inde
 }
 
 bool DrawPageSpriteRotated(Page& page, std::span<const uint8_t> sprites, int32_t index, int32_t x, int32_t y,
-                           double degrees) {
+                           double degrees, bool mirrorX, bool mirrorY) {
   return PageSprite(page, sprites, index, x, y, 1, [&](const imaging::Surface8& s, imaging::ClipRect clip) {
     imaging::SpriteDraw d;
     d.x = x;
     d.y = y;
+    d.mirrorX = mirrorX;
+    d.mirrorY = mirrorY;
     return imaging::DrawSpriteRotated(s, clip, sprites, index, degrees, d);
   });
 }

@@ -176,15 +176,15 @@ int32_t LoadResourcePicture(Page& page, void* module, const char* resource);
 
 // The direct sprite operations, in mode 1 exactly (nothing otherwise):
 // sprite index of a set drawn at (x, y) plain or mirrored, turned by
-// quarters (quarterTurns 1) or by any angle (degrees), clipped to the
-// picture.  The area the sprite may cover is marked changed.  False when
+// quarters (quarterTurns 1) or by any angle (degrees, with the mirror
+// flags of the free rotation), clipped to the picture.  The area the sprite may cover is marked changed.  False when
 // the sprite was refused or is malformed.
 bool DrawPageSprite(Page& page, std::span<const uint8_t> sprites, int32_t index, int32_t x, int32_t y, bool mirrorX,
                     bool mirrorY);
 bool DrawPageSprite90(Page& page, std::span<const uint8_t> sprites, int32_t index, int32_t x, int32_t y, bool mirrorX,
                       bool mirrorY);
 bool DrawPageSpriteRotated(Page& page, std::span<const uint8_t> sprites, int32_t index, int32_t x, int32_t y,
-                           double degrees);
+                           double degrees, bool mirrorX = false, bool mirrorY = false);
 
 // The page's 256 colours for painting.
 void PaintPalette(const Page& page, platform::PaletteEntry out[256]);

@@ -61,8 +61,8 @@ TEST(CommandTable, UnknownAndUnbuiltCommands) {
       {"DIRDIALOG", "Error: Command 'DIRDIALOG' is not available yet in file %s,line 1"},
       {"DEF", "Error: Command 'DEFCURSOR' is not available yet in file %s,line 1"},
       {"ROLL", "Interpreter: Numeric variable expected in file %s,line 1"},
-      {"SPRITE", "Error: Command 'SPRITE' is not available yet in file %s,line 1"},
-      {"XSPRITE R90", "Error: Command 'XSPRITE R90' is not available yet in file %s,line 1"},
+      {"SPRITE 11, 1", "Error: SPRITE: Illegal page number 11 in file %s,line 1"},
+      {"XSPRITE MOVE", "Interpreter: Unknown command 'XSPRITE MOVE' in file %s,line 1"},
       {"FRAME LOOP", "Error: Command 'FRAME LOOP' is not available yet in file %s,line 1"},
       {"FRAME LOAD", "Error: Command 'FRAME LOAD' is not available yet in file %s,line 1"},
   };
