@@ -85,8 +85,8 @@ struct Task : imaging::LowAllocated {
   // The backdrop around window 1's page in fullscreen mode (FULLSCREEN):
   // the picture's pixels (8-bit, top-down, rows of backdropWidth bytes)
   // and colours (0x00BBGGRR), tiled from (backdropX, backdropY) or centred.
-  std::vector<uint8_t> backdropPixels;
-  std::vector<uint32_t> backdropColours;
+  imaging::LowVector<uint8_t> backdropPixels;
+  imaging::LowVector<uint32_t> backdropColours;
   int32_t backdropWidth, backdropHeight;
   int32_t backdropTile, backdropX, backdropY;
   int32_t backdropSlot = -2;      // its colours' palette slot, -2: none

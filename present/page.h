@@ -82,7 +82,7 @@ struct Page : imaging::LowAllocated {
   int32_t contextUses = 0;
   platform::SurfaceHandle savedBitmap = 0, savedPalette = 0;  // displaced from the context
   // The area kept by SaveArea: w by h pixels from savedAt, rows packed.
-  std::vector<uint8_t> savedArea;
+  imaging::LowVector<uint8_t> savedArea;
   platform::Rect savedAt{};
   imaging::HotSet* hotSet = nullptr;    // the window's hot set (not owned)
   // The clip region of drawing (CLIP): pixels outside it are left alone.

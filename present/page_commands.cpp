@@ -648,7 +648,7 @@ void CmdFullscreen(ParFile& par) {
     }
     task->backdropWidth = h.width;
     task->backdropHeight = height;
-    task->backdropColours = colours;
+    task->backdropColours.assign(colours.begin(), colours.end());
   }
   // The backdrop's colours become the task palette.
   if (!colours.empty()) {
