@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <vector>
 
 #include "kavrel.h"
 
@@ -25,6 +26,26 @@ size_t BlockCapacity(const void* block);
 
 // Base for classes whose objects scripts can address: new and delete go
 // through Malloc and Free, so the objects start zero-filled and low.
+// A standard allocator on Malloc: containers held by low objects keep their
+// storage low too (and out of the leak checker's sight, like the objects).
+template <class T>
+struct LowAllocator {
+  using value_type = T;
+  LowAllocator() = default;
+  template <class U>
+  LowAllocator(const LowAllocator<U>&) {}
+  T* allocate(size_t n) {
+    if (n > UINT32_MAX / sizeof(T)) throw std::bad_alloc();
+    auto* p = static_cast<T*>(Malloc(static_cast<uint32_t>(n * sizeof(T))));
+    if (!p) throw std::bad_alloc();
+    return p;
+  }
+  void deallocate(T* p, size_t) { Free(p); }
+  friend bool operator==(const LowAllocator&, const LowAllocator&) { return true; }
+};
+template <class T>
+using LowVector = std::vector<T, LowAllocator<T>>;
+
 struct LowAllocated {
   static void* operator new(size_t size) { return Malloc(static_cast<uint32_t>(size)); }
   static void operator delete(void* p) { Free(p); }

@@ -145,4 +145,32 @@ void CmdXSpriteRotate(ParFile&);
 void CmdXSpriteInfo(ParFile&);
 void CmdXSpriteSize(ParFile&);
 
+// ---- page commands (present/page_commands.cpp) ------------------------------
+void CmdPageOpen(ParFile&);
+void CmdPageClose(ParFile&);
+void CmdPageHide(ParFile&);
+void CmdPageMax(ParFile&);
+void CmdPageNorm(ParFile&);
+void CmdPageMode(ParFile&);
+void CmdPagePos(ParFile&);
+void CmdPageSet(ParFile&);
+void CmdPageShow(ParFile&);
+void CmdPageSize(ParFile&);
+void CmdCenter(ParFile&);
+void CmdPic(ParFile&);
+void CmdPSave(ParFile&);
+void CmdColor(ParFile&);
+void CmdClip(ParFile&);
+void CmdLine(ParFile&);
+void CmdRect(ParFile&);
+void CmdFRect(ParFile&);
+void CmdPlot(ParFile&);
+void CmdBlack(ParFile&);
+void CmdWhite(ParFile&);
+void CmdCut(ParFile&);
+void CmdPaste(ParFile&);
+void CmdPaint(ParFile&);
+void CmdFullscreen(ParFile&);
+void CmdFade(ParFile&);
+
 }  // namespace kavrel::kernel

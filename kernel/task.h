@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "imaging/alloc.h"
 #include "kavrel.h"
@@ -78,6 +79,17 @@ struct Task : imaging::LowAllocated {
   int32_t mouseSwitch;            // MOUSE: nonzero makes every move an EV_MMOVE
   ScriptTimer timers[5];
   uint32_t palette;               // the task palette (platform palette handle), 0: none
+  // The tile dissolve of FADE: tile width, tile height, tiles across and
+  // down a block, milliseconds per step.
+  int32_t dissolve[5] = {4, 4, 5, 5, 40};
+  // The backdrop around window 1's page in fullscreen mode (FULLSCREEN):
+  // the picture's pixels (8-bit, top-down, rows of backdropWidth bytes)
+  // and colours (0x00BBGGRR), tiled from (backdropX, backdropY) or centred.
+  imaging::LowVector<uint8_t> backdropPixels;
+  imaging::LowVector<uint32_t> backdropColours;
+  int32_t backdropWidth, backdropHeight;
+  int32_t backdropTile, backdropX, backdropY;
+  int32_t backdropSlot = -2;      // its colours' palette slot, -2: none
 };
 
 inline Task* FromHandle(KavrelTask* handle) { return reinterpret_cast<Task*>(handle); }

@@ -194,6 +194,10 @@ uint8_t NearestIndex(const LogicalPalette& colours, uint32_t colour) {
 
 // The completion rule of the block operations: a negative coordinate takes
 // the other rectangle's; both negative become 0.
+bool InClip(const Page& p, int32_t x, int32_t y) {
+  return !p.hasClip || (x >= p.clip.left && x < p.clip.right && y >= p.clip.top && y < p.clip.bottom);
+}
+
 void Complete(int32_t& a, int32_t& b) {
   if (a < 0 && b < 0) a = b = 0;
   else if (a < 0) a = b;
@@ -288,8 +292,11 @@ int32_t NewBlank(Page& page, int32_t w, int32_t h, const LogicalPalette& palette
 int32_t LoadPicture(Page& page, const char* file, int32_t errorMode) {
   imaging::PackedDib dib = imaging::LoadBitmapFromFile(file, errorMode);
   if (!dib) return -1;
-  auto* bytes = static_cast<const uint8_t*>(dib.data.get());
-  imaging::DibCheck check = imaging::CheckDib({bytes, dib.size});
+  return LoadPictureData(page, static_cast<const uint8_t*>(dib.data.get()), dib.size);
+}
+
+int32_t LoadPictureData(Page& page, const uint8_t* bytes, size_t size) {
+  imaging::DibCheck check = imaging::CheckDib({bytes, size});
   if (!check.layout) return -1;
   const imaging::BitmapInfoHeader& h = check.layout->header;
   if (h.bitCount != 8) {
@@ -326,14 +333,20 @@ int32_t LoadPicture(Page& page, const char* file, int32_t errorMode) {
 void Fill(Page& page, uint32_t colour) {
   if (!page.HasPicture()) return;
   uint8_t index = NearestIndex(PaletteColours(page.paletteSlot), colour);
-  for (int32_t y = 0; y < page.height; ++y)
-    std::memset(page.pixels + static_cast<ptrdiff_t>(y) * page.pitch, index, static_cast<size_t>(page.width));
+  int32_t x0 = 0, y0 = 0, x1 = page.width, y1 = page.height;
+  if (page.hasClip) {
+    x0 = std::max(x0, page.clip.left), y0 = std::max(y0, page.clip.top);
+    x1 = std::min(x1, page.clip.right), y1 = std::min(y1, page.clip.bottom);
+  }
+  for (int32_t y = y0; y < y1; ++y)
+    if (x1 > x0)
+      std::memset(page.pixels + static_cast<ptrdiff_t>(y) * page.pitch + x0, index, static_cast<size_t>(x1 - x0));
   MarkChanged(page, nullptr, false);
 }
 
 void Pixel(Page& page, int32_t x, int32_t y) {
   if (!page.HasPicture()) return;
-  if (x >= 0 && y >= 0 && x < page.width && y < page.height)
+  if (x >= 0 && y >= 0 && x < page.width && y < page.height && InClip(page, x, y))
     page.pixels[static_cast<ptrdiff_t>(y) * page.pitch + x] = NearestIndex(PaletteColours(page.paletteSlot), page.colour);
   platform::Rect r{x - 1, y - 1, x + 1, y + 1};
   MarkChanged(page, &r, false);
@@ -417,7 +430,7 @@ bool ClipPair(const Page& a, int32_t& ax, int32_t& ay, int32_t& w, int32_t& h, c
 
 // Plots with the raster operation, inside the picture only.
 void Plot(Page& p, int32_t x, int32_t y, int rop, uint8_t pen) {
-  if (x < 0 || y < 0 || x >= p.width || y >= p.height) return;
+  if (x < 0 || y < 0 || x >= p.width || y >= p.height || !InClip(p, x, y)) return;
   uint8_t* d = At(p, x, y);
   *d = ApplyRaster(rop, pen, *d);
 }

@@ -3,6 +3,7 @@
 // PaletteManager whose reference-counted slots the pictures share.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -81,9 +82,12 @@ struct Page : imaging::LowAllocated {
   int32_t contextUses = 0;
   platform::SurfaceHandle savedBitmap = 0, savedPalette = 0;  // displaced from the context
   // The area kept by SaveArea: w by h pixels from savedAt, rows packed.
-  std::vector<uint8_t> savedArea;
+  imaging::LowVector<uint8_t> savedArea;
   platform::Rect savedAt{};
   imaging::HotSet* hotSet = nullptr;    // the window's hot set (not owned)
+  // The clip region of drawing (CLIP): pixels outside it are left alone.
+  bool hasClip = false;
+  platform::Rect clip{};
 
   bool HasPicture() const { return picture != 0; }
   imaging::Surface8 Pixels() const { return {pixels, pitch, width, height}; }
@@ -116,7 +120,11 @@ int32_t NewBlank(Page& page, int32_t w, int32_t h, const LogicalPalette& palette
 // palette slot changed, 0 when it stayed, -1 without a picture (reported
 // through the loader with errorMode).
 int32_t LoadPicture(Page& page, const char* file, int32_t errorMode);
-// Fills the whole picture with the palette entry nearest to a colour.
+// The same for a picture file's bytes (a memory block's picture); -1 when
+// they hold no picture (nothing is reported then).
+int32_t LoadPictureData(Page& page, const uint8_t* bytes, size_t size);
+// Fills the whole picture (inside the clip region) with the palette entry
+// nearest to a colour.
 void Fill(Page& page, uint32_t colour);
 // Sets one pixel to the page colour; marks (x-1, y-1)..(x+1, y+1).
 void Pixel(Page& page, int32_t x, int32_t y);

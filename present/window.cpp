@@ -15,6 +15,7 @@
 #include "kernel/task.h"
 #include "platform/platform.h"
 #include "present/events.h"
+#include "present/page_commands.h"
 #include "vars/var_table.h"
 
 namespace kavrel::present {
@@ -66,14 +67,9 @@ void Paint(Window& w) {
     }
   }
   if (IsFullscreenFirst(w)) {
-    // The area around the page: black, as long as there is no backdrop.
-    ws::Rect client;
-    ws::GetClientRect(w.handle, client);
-    int32_t pw = page ? page->width : 0, ph = page ? page->height : 0;
-    ws::PaintRect(w.handle, {0, 0, client.right, origin.y}, 0);
-    ws::PaintRect(w.handle, {0, origin.y + ph, client.right, client.bottom}, 0);
-    ws::PaintRect(w.handle, {0, origin.y, origin.x, origin.y + ph}, 0);
-    ws::PaintRect(w.handle, {origin.x + pw, origin.y, client.right, origin.y + ph}, 0);
+    // The area around the page: the backdrop, black where it leaves gaps.
+    int32_t pw = page && page->HasPicture() ? page->width : 0, ph = page && page->HasPicture() ? page->height : 0;
+    PaintBackdrop(w, origin, pw, ph);
   }
   ws::EndPaint(w.handle);
 }
