@@ -685,8 +685,13 @@ int32_t DrawPictureAt(Page& page, int32_t x, int32_t y, const char* file) {
   if (!page.HasPicture() || !file) return 0;
   imaging::PackedDib dib = imaging::LoadBitmapFromFile(file, 0);
   if (!dib) return 0;
-  auto* bytes = static_cast<const uint8_t*>(dib.data.get());
-  imaging::DibCheck check = imaging::CheckDib({bytes, dib.size});
+  return DrawPictureImageAt(page, x, y, {static_cast<const uint8_t*>(dib.data.get()), dib.size});
+}
+
+int32_t DrawPictureImageAt(Page& page, int32_t x, int32_t y, std::span<const uint8_t> image) {
+  if (!page.HasPicture()) return 0;
+  const uint8_t* bytes = image.data();
+  imaging::DibCheck check = imaging::CheckDib(image);
   if (!check.layout || check.layout->header.bitCount != 8) return 0;
   const imaging::BitmapInfoHeader& h = check.layout->header;
   LogicalPalette theirs = imaging::ColourTable(h, bytes + check.layout->headerOffset + h.size);
