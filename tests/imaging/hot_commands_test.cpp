@@ -283,7 +283,7 @@ TEST_F(HotCommands, BlockDrawsAndMarksTheCoveredArea) {
 
 TEST_F(HotCommands, XxHotShowsTheMapInTheScreenWindow) {
   // Shown on a key, when the window has been painted.
-  Start(Script({"hotblock 0, 0, 160, 120, 255", "hotblock 8, 8, 16, 16, 3"}, {"xx hot"}));
+  Start(Script({"hotblock 0, 0, 160, 120, 255", "hotblock 8, 8, 16, 16, 3"}, {"xx hotspot"}));
   EXPECT_EQ(Run("10 type \"k\"\n20 end\n"), 0);
   platform::PaletteEntry palette[256];
   present::PaintPalette(*window()->page, palette);
