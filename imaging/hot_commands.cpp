@@ -4,6 +4,7 @@
 // a region's rectangle (HOTRECT) and showing the map (XX HOT).  Positions
 // are script coordinates; they are turned into page coordinates, which are
 // the hot set's dimensions, and results are turned back.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -34,7 +35,8 @@ constexpr int32_t kWarn = 2;
 constexpr int32_t kNoKey = -1;
 constexpr int32_t kNoHot = -1;
 constexpr int32_t kHotFromFile = -2;
-constexpr int32_t kCopyMode = 13;  // the raster operation that puts the pen colour
+constexpr int32_t kCopyMode = 13;
+constexpr int64_t kFar = int64_t{1} << 24;  // the raster operation that puts the pen colour
 
 int32_t PageNumber(Task* task) {
   int32_t v = 0;
@@ -180,8 +182,8 @@ void CmdHotRect(ParFile& par) {
   present::PageToScript(par.task_, r.right, r.bottom);
   vars::StoreInt(refs[0], r.left);
   vars::StoreInt(refs[1], r.top);
-  vars::StoreInt(refs[2], r.right - r.left);
-  vars::StoreInt(refs[3], r.bottom - r.top);
+  vars::StoreInt(refs[2], static_cast<int32_t>(int64_t{r.right} - r.left));
+  vars::StoreInt(refs[3], static_cast<int32_t>(int64_t{r.bottom} - r.top));
 }
 
 void CmdKillHot(ParFile& par) {
@@ -230,7 +232,12 @@ void CmdBlock(ParFile& par) {
   } else if (isPicture) {
     drawn = present::DrawPictureAt(page, x, y, picture.name) != 0;
   } else if (page.HasPicture()) {
-    present::FilledRectangle(page, x, y, x + width, y + height, kCopyMode);
+    // The corners may lie anywhere in the 32-bit range; they are kept
+    // within a range far beyond any page, so that the marked rectangle and
+    // its sizes stay representable.
+    auto bound = [](int64_t v) { return static_cast<int32_t>(std::clamp(v, -kFar, kFar)); };
+    present::FilledRectangle(page, bound(x), bound(y), bound(int64_t{x} + width), bound(int64_t{y} + height),
+                             kCopyMode);
     drawn = true;
   }
   const platform::Rect covered = page.changedRect;

@@ -281,6 +281,30 @@ TEST_F(HotCommands, BlockDrawsAndMarksTheCoveredArea) {
   }
 }
 
+TEST_F(HotCommands, ExtremeCoordinatesAreClippedAway) {
+  // Far outside the page and the map, in either direction: nothing is
+  // drawn or marked, and the map stays as it was.
+  WriteBytes("pic.bmp", Bitmap(12, 8, Cells(12, 8, 255)));
+  WriteBytes("pic.hot", Bitmap(12, 8, Cells(12, 8, 4)));
+  Start(Script({"hotblock 0, 0, 160, 120, 1", "block 2147483647, 2147483647, 2147483647, 2147483647, 5",
+                "block -2147483648, -2147483648, 1000, 1000, 6",
+                "block 2147483647, -2147483648, \"pic.bmp\", -2", "block -2147483648, 2147483647, \"pic.bmp\", 7",
+                "hotblock 2147483647, 2147483647, 2147483647, 2147483647, 8",
+                "hotblock -2147483648, -2147483648, \"pic.hot\"",
+                "scaling 1000, 1, 1000, 1", "hotblock 2147483, 2147483, 2147483, 2147483, 9"}));
+  EXPECT_EQ(Run(Clicks({{0, 0}, {159, 119}})), 0);
+  EXPECT_EQ(debug_, "1\n1\n");
+}
+
+TEST_F(HotCommands, ARectangleFromFarOutsideCoversTheCellItReaches) {
+  // From (-2147483000, -2147483000) to (0, 0): no page pixel is filled, the
+  // marked area ends one pixel in, and that cell counts.
+  Start(Script({"hotblock 0, 0, 160, 120, 1", "scaling 1000, 1, 1000, 1",
+                "block -2147483, -2147483, 2147483, 2147483, 3"}));
+  EXPECT_EQ(Run(Clicks({{0, 0}, {4, 4}})), 0);
+  EXPECT_EQ(debug_, "3\n1\n");
+}
+
 TEST_F(HotCommands, XxHotShowsTheMapInTheScreenWindow) {
   // Shown on a key, when the window has been painted.
   Start(Script({"hotblock 0, 0, 160, 120, 255", "hotblock 8, 8, 16, 16, 3"}, {"xx hotspot"}));
