@@ -173,4 +173,16 @@ void CmdPaint(ParFile&);
 void CmdFullscreen(ParFile&);
 void CmdFade(ParFile&);
 
+// ---- hot regions (imaging/hot_commands.cpp) ----------------------------------
+void CmdHot(ParFile&);
+void CmdXHot(ParFile&);
+void CmdHotBlock(ParFile&);
+void CmdHotSave(ParFile&);
+void CmdHotLoad(ParFile&);
+void CmdHotRect(ParFile&);
+void CmdKillHot(ParFile&);
+void CmdXKillHot(ParFile&);
+void CmdBlock(ParFile&);
+void CmdXxHot(ParFile&);
+
 }  // namespace kavrel::kernel

@@ -698,8 +698,13 @@ int32_t DrawPictureAt(Page& page, int32_t x, int32_t y, const char* file) {
   if (!page.HasPicture() || !file) return 0;
   imaging::PackedDib dib = imaging::LoadBitmapFromFile(file, 0);
   if (!dib) return 0;
-  auto* bytes = static_cast<const uint8_t*>(dib.data.get());
-  imaging::DibCheck check = imaging::CheckDib({bytes, dib.size});
+  return DrawPictureImageAt(page, x, y, {static_cast<const uint8_t*>(dib.data.get()), dib.size});
+}
+
+int32_t DrawPictureImageAt(Page& page, int32_t x, int32_t y, std::span<const uint8_t> image) {
+  if (!page.HasPicture()) return 0;
+  const uint8_t* bytes = image.data();
+  imaging::DibCheck check = imaging::CheckDib(image);
   if (!check.layout || check.layout->header.bitCount != 8) return 0;
   const imaging::BitmapInfoHeader& h = check.layout->header;
   LogicalPalette theirs = imaging::ColourTable(h, bytes + check.layout->headerOffset + h.size);
@@ -708,15 +713,23 @@ int32_t DrawPictureAt(Page& page, int32_t x, int32_t y, const char* file) {
   for (size_t i = 0; i < theirs.size() && i < 256; ++i) map[i] = NearestIndex(ours, theirs[i]);
   const int32_t height = h.height < 0 ? -h.height : h.height;
   const uint8_t* src = bytes + check.layout->pixelOffset;
+  // Positions may be anywhere in the 32-bit range: sums are formed in 64 bits.
+  const int64_t left = x, top = y;
+  const int64_t x0 = std::max<int64_t>(0, -left), x1 = std::min<int64_t>(h.width, page.width - left);
   for (int32_t row = 0; row < height; ++row) {
-    int32_t py = y + row;
+    int64_t py = top + row;
     if (py < 0 || py >= page.height) continue;
     const uint8_t* s = src + static_cast<ptrdiff_t>(h.height > 0 ? height - 1 - row : row) *
                                  static_cast<ptrdiff_t>(check.layout->stride);
-    int32_t x0 = std::max(0, -x), x1 = std::min(h.width, page.width - x);
-    for (int32_t col = x0; col < x1; ++col) *At(page, x + col, py) = map[s[col]];
+    for (int64_t col = x0; col < x1; ++col)
+      *At(page, static_cast<int32_t>(left + col), static_cast<int32_t>(py)) = map[s[col]];
   }
-  Mark(page, x, y, h.width, height);
+  // The marked rectangle is kept within a range far beyond any picture, so
+  // that its corners and sizes stay representable.
+  static constexpr int64_t kFar = int64_t{1} << 24;
+  auto bound = [](int64_t v) { return static_cast<int32_t>(std::clamp(v, -kFar, kFar)); };
+  platform::Rect marked{bound(left), bound(top), bound(left + h.width), bound(top + height)};
+  MarkChanged(page, &marked, false);
   return 1;
 }
 

@@ -178,6 +178,10 @@ int32_t SaveAsFile(Page& page, int32_t x, int32_t y, int32_t w, int32_t h, const
 // matched to the page's palette (which stays).  1, or 0 without a page
 // picture or a readable 8-bit picture.
 int32_t DrawPictureAt(Page& page, int32_t x, int32_t y, const char* file);
+// The same for a bitmap file image in memory (plain, "BM" first), which
+// stays the caller's.  0 without a page picture or for an image that is not
+// a valid 8-bit picture.
+int32_t DrawPictureImageAt(Page& page, int32_t x, int32_t y, std::span<const uint8_t> image);
 // A bitmap resource (type 2) of a module becomes the picture (mode 0) with its
 // palette in a new slot.  1, or 0 when the resource cannot be read.
 int32_t LoadResourcePicture(Page& page, void* module, const char* resource);
