@@ -110,6 +110,7 @@ class Bench {
     }
   }
   bool Ready() const { return task_ && block_; }
+  kernel::Task* TaskOf() { return task_; }
   present::Page& PageOf(int n) { return *present::GetWindow(task_, n)->page; }
   vars::MemoryBlock& Block() { return *block_; }
 
@@ -196,6 +197,28 @@ void BM_DrawPageSpriteOperation(benchmark::State& state) {
 }
 void BM_SpriteMemcpy(benchmark::State& state) { RunMemcpy(state, kSpriteSide, kSpriteSide); }
 
+// ---- FADE of 640 by 480 -------------------------------------------------------
+// The dissolve's waits go through the platform clock, which the headless
+// window system advances without waiting: what is timed is the tile work
+// (25 steps of one 4 by 4 tile in each of the 33 by 25 blocks, then the
+// final copy).  Window 1 is invalidated before each run so that FADE draws.
+void BM_FadeCommand(benchmark::State& state) {
+  Bench& b = Shared();
+  if (!b.Ready()) return state.SkipWithError("no benchmark task");
+  static const char kFade[] = "page set 1\r\nfade\r\n";
+  kernel::ParFile* par = kernel::ParFile::LoadFromMemory(kFade, sizeof kFade - 1, "BENCH.PAR", b.TaskOf(), false);
+  platform::Handle window = present::GetWindowHandle(b.TaskOf(), 1);
+  for (auto _ : state) {
+    platform::InvalidateRect(window, nullptr, false);
+    kernel::RunPar(par, 1);
+  }
+  delete par;
+  Report(state, static_cast<int64_t>(state.iterations()), kPageW * kPageH);
+}
+void BM_FadeMemcpy(benchmark::State& state) { RunMemcpy(state, kPageW, kPageH); }
+
+BENCHMARK(BM_FadeCommand)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FadeMemcpy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopyCommand);
 BENCHMARK(BM_CopyBlockOperation);
 BENCHMARK(BM_CopyMemcpy);
