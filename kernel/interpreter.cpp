@@ -92,6 +92,13 @@ void SetTaskInt(Task* task, const char* name, int32_t value) {
   if (void* v = task->vars->FindVarNoErr(name)) std::memcpy(v, &value, sizeof value);
 }
 
+int32_t GetTaskInt(Task* task, const char* name) {
+  int32_t value = 0;
+  if (task && task->vars)
+    if (const void* v = task->vars->FindVarNoErr(name)) std::memcpy(&value, v, sizeof value);
+  return value;
+}
+
 void SetParNames(ParFile& par) {
   SetTaskString(par.task_, "PAR$", par.name_);
   SetTaskString(par.task_, "CALLER$", par.caller_ ? par.caller_->name_ : "");

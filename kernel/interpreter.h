@@ -28,5 +28,7 @@ void SetParNames(ParFile& par);
 
 // Sets an integer system variable when it exists.
 void SetTaskInt(Task* task, const char* name, int32_t value);
+// An integer variable's value, 0 when it does not exist.
+int32_t GetTaskInt(Task* task, const char* name);
 
 }  // namespace kavrel::kernel

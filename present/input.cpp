@@ -26,12 +26,7 @@ namespace {
 
 bool Tracing(const Task* task) { return task->traceLevel > 0; }
 
-int32_t TaskInt(Task* task, const char* name) {
-  int32_t v = 0;
-  if (task->vars)
-    if (const void* p = task->vars->FindVarNoErr(name)) std::memcpy(&v, p, sizeof v);
-  return v;
-}
+int32_t TaskInt(Task* task, const char* name) { return kernel::GetTaskInt(task, name); }
 
 // The key table: function and cursor keys and their codes.
 int32_t KeyValue(uint32_t vk) {

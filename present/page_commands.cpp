@@ -27,12 +27,7 @@ namespace ws = platform;
 
 namespace {
 
-int32_t TaskInt(Task* task, const char* name) {
-  int32_t v = 0;
-  if (task && task->vars)
-    if (const void* p = task->vars->FindVarNoErr(name)) std::memcpy(&v, p, sizeof v);
-  return v;
-}
+int32_t TaskInt(Task* task, const char* name) { return kernel::GetTaskInt(task, name); }
 
 double TaskFloat(Task* task, const char* name, double fallback) {
   double v = fallback;

@@ -25,12 +25,7 @@ namespace ws = platform;
 
 namespace {
 
-int32_t TaskInt(Task* task, const char* name) {
-  int32_t v = 0;
-  if (task && task->vars)
-    if (const void* p = task->vars->FindVarNoErr(name)) std::memcpy(&v, p, sizeof v);
-  return v;
-}
+int32_t TaskInt(Task* task, const char* name) { return kernel::GetTaskInt(task, name); }
 
 int Slot(int32_t number) {
   if (number >= 1 && number <= 10) return number - 1;
