@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/alloc.h"
+#include "base/alloc.h"
 #include "kavrel.h"
 #include "kernel/interpreter.h"
 #include "kernel/parfile.h"
@@ -117,7 +117,7 @@ class Bench {
   // A script of the line repeated kCopyRepeat times, the block's handle in @1.
   kernel::ParFile* Script(const std::string& line) {
     char set[64];
-    std::snprintf(set, sizeof set, "set @1, %u\r\n", imaging::ToScriptAddress(block_));
+    std::snprintf(set, sizeof set, "set @1, %u\r\n", base::ToScriptAddress(block_));
     std::string text = set;
     for (int i = 0; i < kCopyRepeat; ++i) text += line + "\r\n";
     return kernel::ParFile::LoadFromMemory(text.data(), text.size(), "BENCH.PAR", task_, false);

@@ -16,7 +16,7 @@ extern "C" {
 #include <lualib.h>
 }
 
-#include "imaging/alloc.h"
+#include "base/alloc.h"
 #include "kernel/errors.h"
 #include "kernel/interpreter.h"
 #include "kernel/parfile.h"
@@ -68,10 +68,10 @@ void RunPar(benchmark::State& state, const std::string& text) {
   uint64_t statements = 0, allocations = 0;
   for (auto _ : state) {
     uint64_t before = StatementsRun();
-    uint64_t allocBefore = newCount.load() + kavrel::imaging::AllocationCount();
+    uint64_t allocBefore = newCount.load() + kavrel::base::AllocationCount();
     RunPar(par, 1);
     statements += StatementsRun() - before;
-    allocations += newCount.load() + kavrel::imaging::AllocationCount() - allocBefore;
+    allocations += newCount.load() + kavrel::base::AllocationCount() - allocBefore;
   }
   state.counters["statements/s"] = benchmark::Counter(static_cast<double>(statements), benchmark::Counter::kIsRate);
   state.counters["allocs/statement"] = static_cast<double>(allocations) / static_cast<double>(statements);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "imaging/datafile_format.h"
-#include "imaging/unpack.h"
+#include "base/datafile_format.h"
+#include "base/unpack.h"
 #include "tools/kvpack/packed_file.h"
 
 #ifdef KAVREL_HAVE_LHASA
@@ -105,7 +105,7 @@ void SetCounters(benchmark::State& state, const Input& in) {
 void BM_Unpack(benchmark::State& state) {
   const Input& in = Get(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    auto r = kavrel::imaging::UnpackStream(in.packed.data(), in.packed.size());
+    auto r = kavrel::base::UnpackStream(in.packed.data(), in.packed.size());
     if (r.unpackedSize != in.data.size()) state.SkipWithError("wrong size");
     benchmark::DoNotOptimize(r.data.get());
   }
@@ -131,7 +131,7 @@ size_t ReadSource(void* buf, size_t len, void* user) {
 // time includes neither allocation of the output nor the header).
 void BM_Lhasa(benchmark::State& state) {
   const Input& in = Get(static_cast<int>(state.range(0)));
-  size_t header = kavrel::imaging::packed::kMinHeaderSize;
+  size_t header = kavrel::base::packed::kMinHeaderSize;
   Bytes out(in.data.size());
   char method[] = "-lh5-";
   for (auto _ : state) {

@@ -23,7 +23,7 @@ void Populate(VarTable& vars, int extra) {
 }
 
 void BM_FindVarNoErr(benchmark::State& state) {
-  VarTable vars(nullptr, nullptr);
+  VarTable vars({}, nullptr);
   Populate(vars, static_cast<int>(state.range(0)));
   std::vector<std::string> names = {"EVENT", "MOUSE_X", "PAGE", "ITEM_0$", "SCORE_1", "EV_LBUTDN", "PI@", "HOT"};
   size_t i = 0;
@@ -36,7 +36,7 @@ BENCHMARK(BM_FindVarNoErr)->Arg(0)->Arg(500)->Arg(5000);
 
 void BM_CreateVar(benchmark::State& state) {
   for (auto _ : state) {
-    VarTable vars(nullptr, nullptr);
+    VarTable vars({}, nullptr);
     Populate(vars, static_cast<int>(state.range(0)));
     benchmark::DoNotOptimize(vars.Count());
   }

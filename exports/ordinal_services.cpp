@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "kavrel.h"
-#include "kernel/text.h"
+#include "base/text.h"
 #include "platform/platform.h"
 
-using kavrel::kernel::LowerChar;
+using kavrel::base::LowerChar;
 
 extern "C" {
 

@@ -9,10 +9,11 @@
 #include "kernel/interpreter.h"
 #include "kernel/parfile.h"
 #include "kernel/startup.h"
-#include "kernel/text.h"
+#include "base/text.h"
 #include "platform/platform.h"
 
 using namespace kavrel::kernel;
+namespace base = kavrel::base;
 namespace platform = kavrel::platform;
 
 extern "C" {
@@ -165,7 +166,7 @@ KAVREL_API int32_t KAVREL_CALL KavrelInterpreterEx(KavrelParFile* handle, int32_
 
 KAVREL_API int32_t KAVREL_CALL strtolong(const char* text, char** end) {
   const char* e = nullptr;
-  int32_t v = StrToLong(text, &e);
+  int32_t v = base::StrToLong(text, &e);
   if (end) *end = const_cast<char*>(e);
   return v;
 }

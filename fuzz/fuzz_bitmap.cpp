@@ -8,7 +8,7 @@
 
 #include "imaging/bitmap.h"
 #include "imaging/dib.h"
-#include "imaging/unpack.h"
+#include "base/unpack.h"
 #include "kavrel.h"
 #include "platform/surfaces.h"
 
@@ -33,7 +33,7 @@ void ToDevice(const uint8_t* bytes, const kavrel::imaging::DibLayout& l) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool once = (SetMessageHandler(&IgnoreMessage), SetErrorHandler(&KeepGoing), true);
   (void)once;
-  const auto packed = kavrel::imaging::ReadPackedHeader(data, size);
+  const auto packed = kavrel::base::ReadPackedHeader(data, size);
   if (packed && packed->unpackedSize > kMaxUnpacked) return 0;
   const kavrel::imaging::PackedDib dib = kavrel::imaging::PackedDibFromBytes(data, size);
   if (dib) {

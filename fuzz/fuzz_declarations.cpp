@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool installed = (SetErrorHandler(ThrowFromErrorHandler), true);
   (void)installed;
   try {
-    kavrel::vars::VarTable vars(nullptr, data, size);
+    kavrel::vars::VarTable vars({}, data, size);
     Require(vars.Count() >= 119);
     for (uint32_t i = 0; i < vars.Count(); ++i) {
       const uint8_t* record = vars.Record(i);

@@ -10,7 +10,7 @@
 #include <span>
 
 #include "imaging/hot.h"
-#include "imaging/unpack.h"
+#include "base/unpack.h"
 #include "kavrel.h"
 
 namespace {
@@ -20,17 +20,18 @@ constexpr uint32_t kMaxUnpacked = 1u << 20;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace kavrel;
   using namespace kavrel::imaging;
   static const bool hooked = (SetMessageHandler(Quiet), SetErrorHandler(KeepGoing), true);
   (void)hooked;
 
   std::span<const uint8_t> image(data, size);
-  UnpackResult unpacked;
+  base::UnpackResult unpacked;
   if (!(size >= 2 && data[0] == 'B' && data[1] == 'M')) {
-    auto header = ReadPackedHeader(data, size);
+    auto header = base::ReadPackedHeader(data, size);
     if (header && header->unpackedSize <= kMaxUnpacked) {
-      unpacked = UnpackStream(data, size);
-      if (unpacked.status == UnpackStatus::kOk) image = {unpacked.data.get(), unpacked.unpackedSize};
+      unpacked = base::UnpackStream(data, size);
+      if (unpacked.status == base::UnpackStatus::kOk) image = {unpacked.data.get(), unpacked.unpackedSize};
     }
   }
 

@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   present::Window& w = *task->windows[0];
   DestroyHotRegion(reinterpret_cast<KavrelHotSet*>(w.hots));
   present::Fill(*w.page, 0);
-  vars::ReleaseTaskData(task);
+  kernel::ReleaseTaskData(task);
   ParFile* par = ParFile::LoadFromMemory(data, size, "FUZZ.PAR", task, false);
   if (par->HasText()) {
     SetStatementLimit(2000);

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <string>
 
-#include "imaging/datafile.h"
-#include "imaging/datafile_format.h"
-#include "imaging/unpack.h"
+#include "base/datafile.h"
+#include "base/datafile_format.h"
+#include "base/unpack.h"
 #include "kavrel.h"
 
 namespace {
@@ -20,7 +20,7 @@ constexpr uint32_t kMaxResult = 1u << 20;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace kavrel::imaging;
+  using namespace kavrel;
   static const bool hooked = (SetMessageHandler(Quiet), SetErrorHandler(KeepGoing), true);
   (void)hooked;
   static const std::string path = "/tmp/kavrel-fuzz-loadfile-" + std::to_string(getpid()) + ".dat";
@@ -28,16 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t flags = data[0];
   const uint8_t* file = data + 1;
   size_t length = size - 1;
-  auto header = ReadPackedHeader(file, length);
+  auto header = base::ReadPackedHeader(file, length);
   if (header && header->unpackedSize > kMaxResult) return 0;
 
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
   std::fwrite(file, 1, length, f);
   std::fclose(f);
-  DataFile r = LoadDataFile(path.c_str(), flags);
+  base::DataFile r = base::LoadDataFile(path.c_str(), flags);
   std::remove(path.c_str());
   if (r && (r.data[r.length] != 13 || r.data[r.length + 1] != 0)) __builtin_trap();
-  if (!r && r.error == LoadError::kNone) __builtin_trap();
+  if (!r && r.error == base::LoadError::kNone) __builtin_trap();
   return 0;
 }

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imaging/unpack.h"
+#include "base/unpack.h"
 #include "kavrel.h"
 
 namespace {
@@ -16,10 +16,10 @@ constexpr uint32_t kMaxResult = 1u << 20;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool hooked = (SetMessageHandler(Quiet), SetErrorHandler(KeepGoing), true);
   (void)hooked;
-  auto header = kavrel::imaging::ReadPackedHeader(data, size);
+  auto header = kavrel::base::ReadPackedHeader(data, size);
   if (header && header->unpackedSize > kMaxResult) return 0;
-  auto r = kavrel::imaging::UnpackStream(data, size);
-  if (r.status == kavrel::imaging::UnpackStatus::kOk && r.data[r.unpackedSize] != 0) __builtin_trap();
-  if (r.status != kavrel::imaging::UnpackStatus::kOk && r.data) __builtin_trap();
+  auto r = kavrel::base::UnpackStream(data, size);
+  if (r.status == kavrel::base::UnpackStatus::kOk && r.data[r.unpackedSize] != 0) __builtin_trap();
+  if (r.status != kavrel::base::UnpackStatus::kOk && r.data) __builtin_trap();
   return 0;
 }

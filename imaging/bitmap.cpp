@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/datafile.h"
+#include "base/datafile.h"
 #include "kavrel.h"
 #include "platform/platform.h"
 
@@ -71,9 +71,9 @@ PackedDib PackedDibFromBytes(const uint8_t* bytes, size_t size) {
     d.size = size;
     return d;
   }
-  UnpackResult u = UnpackStream(bytes, size);
-  if (u.status == UnpackStatus::kNoMemory) return Failure(BitmapError::kNoMemory);
-  if (u.status != UnpackStatus::kOk || !ValidImage(u.data.get(), u.unpackedSize))
+  base::UnpackResult u = base::UnpackStream(bytes, size);
+  if (u.status == base::UnpackStatus::kNoMemory) return Failure(BitmapError::kNoMemory);
+  if (u.status != base::UnpackStatus::kOk || !ValidImage(u.data.get(), u.unpackedSize))
     return Failure(BitmapError::kCorrupt);
   PackedDib d;
   d.data = std::move(u.data);
@@ -104,7 +104,7 @@ PackedDib LoadBitmapFromFile(const char* name, int32_t errorMode) {
 }
 
 PackedDib LoadBitmapFromResource(void* module, const char* name, const char* type) {
-  const auto bytes = FindResource(module, name, type);
+  const auto bytes = base::FindResource(module, name, type);
   if (!bytes) return Failure(BitmapError::kNotFound);
   return PackedDibFromBytes(bytes->data(), bytes->size());
 }
@@ -139,7 +139,7 @@ platform::SurfaceHandle DeviceBitmapFromDib(const BitmapInfoHeader& h, const uin
 }
 
 platform::SurfaceHandle LoadDeviceBitmap(void* module, const char* name, platform::SurfaceHandle* palette) {
-  const auto bytes = FindResource(module, name, reinterpret_cast<const char*>(uintptr_t{2}));
+  const auto bytes = base::FindResource(module, name, reinterpret_cast<const char*>(uintptr_t{2}));
   if (!bytes) return 0;
   const DibCheck check = CheckDib(*bytes, 0);
   if (!check.layout) return 0;

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "imaging/dib.h"
-#include "imaging/unpack.h"
+#include "base/unpack.h"
 #include "platform/surfaces.h"
 
 namespace kavrel::imaging {
@@ -22,7 +22,7 @@ enum class BitmapError {
 // A packed DIB: a bitmap file's bytes ("BM" and the file header first) in
 // one Malloc block, checked with CheckDib.
 struct PackedDib {
-  MallocBuffer data;
+  base::MallocBuffer data;
   size_t size = 0;
   BitmapError error = BitmapError::kNone;
   explicit operator bool() const { return data != nullptr; }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "imaging/datafile.h"
+#include "base/datafile.h"
 #include "imaging/sprite.h"
 #include "kernel/commands.h"
 #include "kernel/errors.h"
@@ -15,7 +15,7 @@
 #include "present/events.h"
 #include "present/page.h"
 #include "present/window.h"
-#include "vars/command_support.h"
+#include "kernel/command_support.h"
 #include "vars/memory_block.h"
 
 namespace kavrel::kernel {
@@ -101,7 +101,7 @@ class SpriteSource {
   explicit SpriteSource(ParFile& par) {
     if (par.StringNext() == 2) {
       par.AcceptStar();
-      block_ = vars::MemoryBlock::FromHandle(imaging::FromScriptAddress(par.MemoryHandle()));
+      block_ = vars::MemoryBlock::FromHandle(base::FromScriptAddress(par.MemoryHandle()));
     } else {
       par.StringArgument(name_);
     }
@@ -111,7 +111,7 @@ class SpriteSource {
   // is the loader's warning (a script error while a script runs).
   std::span<const uint8_t> Bytes() {
     if (block_) return {block_->content, static_cast<size_t>(block_->length)};
-    if (!file_) file_ = imaging::LoadDataFile(name_, imaging::kLoadReportWarning);
+    if (!file_) file_ = base::LoadDataFile(name_, base::kLoadReportWarning);
     if (!file_) return {};
     return {file_.data.get(), file_.length};
   }
@@ -119,7 +119,7 @@ class SpriteSource {
  private:
   vars::MemoryBlock* block_ = nullptr;
   char name_[kStringBuffer] = {};
-  imaging::DataFile file_;
+  base::DataFile file_;
 };
 
 // The common part of COPY and EXCHANGE: the changed areas go to the
@@ -188,7 +188,7 @@ void SizeCommand(ParFile& par, bool info) {
     if (i) par.ExpectComma();
     refs[i] = par.NumericRef();
   }
-  for (const NumRef& r : refs) vars::StoreInt(r, 0);
+  for (const NumRef& r : refs) kernel::StoreInt(r, 0);
   std::span<const uint8_t> sprites = source.Bytes();
   if (sprites.empty()) return;
   auto sizes = imaging::QuerySpriteSizes(sprites, index, info);
@@ -202,8 +202,8 @@ void SizeCommand(ParFile& par, bool info) {
   }
   for (int i = 0; i < Count / 2; ++i) {
     present::PageToScript(par.task_, pairs[i].x, pairs[i].y);
-    vars::StoreInt(refs[2 * i], pairs[i].x);
-    vars::StoreInt(refs[2 * i + 1], pairs[i].y);
+    kernel::StoreInt(refs[2 * i], pairs[i].x);
+    kernel::StoreInt(refs[2 * i + 1], pairs[i].y);
   }
 }
 

@@ -14,8 +14,8 @@
 #include <new>
 #include <type_traits>
 
-#include "imaging/datafile.h"
-#include "imaging/unpack.h"
+#include "base/datafile.h"
+#include "base/unpack.h"
 
 namespace kavrel::imaging {
 
@@ -75,9 +75,9 @@ std::optional<BitmapLayout> ReadLayout(const uint8_t* image) {
 }
 
 void ReportCorrupt(const char* name, int32_t flags) {
-  switch (flags & kLoadReportMask) {
-    case kLoadReportError: fileerror(name); break;
-    case kLoadReportWarning: warnfileerror(name); break;
+  switch (flags & base::kLoadReportMask) {
+    case base::kLoadReportError: fileerror(name); break;
+    case base::kLoadReportWarning: warnfileerror(name); break;
     default: break;
   }
 }
@@ -95,16 +95,16 @@ std::optional<HotBitmap> AcceptImage(std::span<const uint8_t> image, const char*
 // and '4') and must unpack to one that does.  Reports a missing file and a
 // corrupted one as the flags say.
 struct HotFile {
-  MallocBuffer data;
+  base::MallocBuffer data;
   uint32_t length = 0;
 };
 std::optional<HotFile> ReadHotFile(const char* name, int32_t flags) {
-  DataFile file = LoadDataFile(name, (flags & kLoadReportMask) | kLoadNoUnpack | kLoadNoDescramble);
+  base::DataFile file = base::LoadDataFile(name, (flags & base::kLoadReportMask) | base::kLoadNoUnpack | base::kLoadNoDescramble);
   if (!file) return std::nullopt;
   if (file.length >= 2 && file.data[0] == 'B' && file.data[1] == 'M') return HotFile{std::move(file.data), file.length};
-  UnpackResult unpacked = UnpackStream(file.data.get(), file.length);
-  if (unpacked.status == UnpackStatus::kNoMemory) return std::nullopt;
-  if (unpacked.status != UnpackStatus::kOk || unpacked.unpackedSize < 2 || unpacked.data[0] != 'B' ||
+  base::UnpackResult unpacked = base::UnpackStream(file.data.get(), file.length);
+  if (unpacked.status == base::UnpackStatus::kNoMemory) return std::nullopt;
+  if (unpacked.status != base::UnpackStatus::kOk || unpacked.unpackedSize < 2 || unpacked.data[0] != 'B' ||
       unpacked.data[1] != 'M') {
     ReportCorrupt(name, flags);
     return std::nullopt;

@@ -21,7 +21,7 @@
 #include "present/events.h"
 #include "present/page.h"
 #include "present/window.h"
-#include "vars/command_support.h"
+#include "kernel/command_support.h"
 #include "vars/memory_block.h"
 #include "vars/var_table.h"
 
@@ -79,7 +79,7 @@ PictureArgument ReadPicture(ParFile& par) {
 // The bitmap held by a memory block (plain or packed), as a checked file
 // image of known length; the memory-block error when there is none.
 imaging::PackedDib BlockBitmap(uint32_t handle) {
-  vars::MemoryBlock* block = vars::MemoryBlock::FromHandle(imaging::FromScriptAddress(handle));
+  vars::MemoryBlock* block = vars::MemoryBlock::FromHandle(base::FromScriptAddress(handle));
   imaging::PackedDib dib;
   if (block && block->content && block->length > 0)
     dib = imaging::PackedDibFromBytes(block->content, static_cast<size_t>(block->length));
@@ -180,10 +180,10 @@ void CmdHotRect(ParFile& par) {
   HotRect(SetOf(w), region, &r);
   present::PageToScript(par.task_, r.left, r.top);
   present::PageToScript(par.task_, r.right, r.bottom);
-  vars::StoreInt(refs[0], r.left);
-  vars::StoreInt(refs[1], r.top);
-  vars::StoreInt(refs[2], static_cast<int32_t>(int64_t{r.right} - r.left));
-  vars::StoreInt(refs[3], static_cast<int32_t>(int64_t{r.bottom} - r.top));
+  kernel::StoreInt(refs[0], r.left);
+  kernel::StoreInt(refs[1], r.top);
+  kernel::StoreInt(refs[2], static_cast<int32_t>(int64_t{r.right} - r.left));
+  kernel::StoreInt(refs[3], static_cast<int32_t>(int64_t{r.bottom} - r.top));
 }
 
 void CmdKillHot(ParFile& par) {

@@ -10,7 +10,7 @@
 #include "kernel/expr.h"
 #include "kernel/parfile.h"
 #include "kernel/task.h"
-#include "kernel/text.h"
+#include "base/text.h"
 #include "vars/array.h"
 #include "vars/memory_block.h"
 #include "vars/var_table.h"
@@ -24,7 +24,7 @@ namespace {
 const char* ReadName(const char* p, char* out, size_t cap) {
   size_t n = 0;
   while (IsWordChar(static_cast<unsigned char>(*p))) {
-    char c = static_cast<char>(UpperChar(static_cast<unsigned char>(*p++)));
+    char c = static_cast<char>(base::UpperChar(static_cast<unsigned char>(*p++)));
     if (n + 2 < cap) out[n++] = c;
   }
   out[n] = 0;
@@ -251,7 +251,7 @@ uint32_t ParFile::MemoryHandle() {
   int32_t* ref = IntRef();
   int32_t handle;
   std::memcpy(&handle, ref, sizeof handle);
-  if (!vars::MemoryBlock::IsMemoryBlock(imaging::FromScriptAddress(static_cast<uint32_t>(handle))))
+  if (!vars::MemoryBlock::IsMemoryBlock(base::FromScriptAddress(static_cast<uint32_t>(handle))))
     report_error(kError, "%08X: invalid memory block handle", static_cast<unsigned>(handle));
   return static_cast<uint32_t>(handle);
 }
@@ -480,7 +480,7 @@ Value ParFile::NumericArgument() {
   if (*position_ == '&') {
     ++position_;
     int32_t* ref = IntRef();
-    return Value{false, static_cast<int32_t>(imaging::ToScriptAddress(ref)), 0.0};
+    return Value{false, static_cast<int32_t>(base::ToScriptAddress(ref)), 0.0};
   }
   if (*position_ == ',' || (position_[0] == '-' && position_[1] == '>')) return Value{false, 0, 0.0};
   const char* end = nullptr;

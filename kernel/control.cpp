@@ -222,7 +222,7 @@ void ReadTarget(ParFile& par, Target& t) {
   if (par.AcceptStar()) {
     t.block = par.MemoryHandle();
     std::snprintf(t.name, sizeof t.name, "%s",
-                  static_cast<vars::MemoryBlock*>(imaging::FromScriptAddress(t.block))->fileName);
+                  static_cast<vars::MemoryBlock*>(base::FromScriptAddress(t.block))->fileName);
     return;
   }
   par.StringArgument(t.name);
@@ -240,7 +240,7 @@ void ReadTarget(ParFile& par, Target& t) {
 // missing file is a warning (a script error of severity 1 during a run).
 ParFile* LoadTarget(ParFile& par, const Target& t) {
   if (t.block) {
-    auto* block = static_cast<vars::MemoryBlock*>(imaging::FromScriptAddress(t.block));
+    auto* block = static_cast<vars::MemoryBlock*>(base::FromScriptAddress(t.block));
     ParFile* f = ParFile::LoadFromMemory(block->content, static_cast<size_t>(block->length), block->fileName,
                                          par.task_, true);
     if (!f->HasText() || !f->task_) {

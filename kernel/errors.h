@@ -1,15 +1,14 @@
-// Script errors, the end signal, the request to switch PAR files, the
-// per-thread error and message hooks and the debug output channel.
+// How the interpreter shows script errors and reports processor faults, the
+// end signal and the request to switch PAR files.
 //
-// Inside the interpreter a failure is an exception: report_error raises an
-// ErrorDescription, which ends the statement; the statement loop shows it and
-// recovers.  parcall and wsEnd pass through the statement loop unchanged and
+// parcall and wsEnd pass through the statement loop unchanged and
 // are caught by the run routine and the task entry points respectively.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "base/errors.h"
 #include "kavrel.h"
 #include "platform/platform.h"
 
@@ -18,23 +17,21 @@ namespace kavrel::kernel {
 class ParFile;
 struct Task;
 
-enum Severity : int32_t {
-  kFatal = 0,        // "Fatal error: ..."; ends the task after the box
-  kError = 1,        // "Error: ..."
-  kInterpreter = 2,  // "Interpreter: ..." (syntax, structure)
-  kWarning = 3,      // shown only in strict mode
-  kExpression = 4,   // "EvalExpression: ..."
-};
-
-struct ErrorDescription {
-  char message[256];
-  int32_t severity;
-};
-
-// Formats the message (cut to 255 characters) and raises it.
-[[noreturn]] void report_error(int32_t severity, const char* format, ...) __attribute__((format(printf, 2, 3)));
-// Raises a message that is used as it stands (not as a format).
-[[noreturn]] void report_error_text(int32_t severity, const char* text);
+// The kernel raises and shows the script errors of base/errors.h under their
+// own names.
+using base::CurrentErrorHandler;
+using base::CurrentMessageHandler;
+using base::DebugPrint;
+using base::ErrorAppName;
+using base::ErrorDescription;
+using base::kError;
+using base::kExpression;
+using base::kFatal;
+using base::kInterpreter;
+using base::kWarning;
+using base::report_error;
+using base::report_error_text;
+using base::Severity;
 
 // Continue in the task's current PAR file (CALL, LOAD, EXIT).
 struct parcall {
@@ -47,12 +44,6 @@ struct parcall {
 struct wsEnd {
   int32_t code;
 };
-
-// The thread's hooks (thread-local).
-KavrelErrorProc CurrentErrorHandler();
-KavrelMessageProc CurrentMessageHandler();
-// The caption of library message boxes.
-const char* ErrorAppName();
 
 // Outcomes of showing a script error.
 enum class Outcome { kAbort, kRetry, kIgnore };
@@ -89,9 +80,5 @@ class FaultReportScope {
  private:
   platform::FaultWatch watch_;
 };
-
-// The debug output channel: formats (at most 1255 characters), appends a line
-// break and writes the text.
-void DebugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace kavrel::kernel

@@ -15,7 +15,7 @@
 
 #include "kernel/errors.h"
 #include "kernel/task.h"
-#include "kernel/text.h"
+#include "base/text.h"
 #include "present/window.h"
 #include "platform/platform.h"
 #include "vars/array.h"
@@ -534,7 +534,7 @@ class Evaluator {
     int n = 0;
     const char* p = pos_;
     while (IsWordChar(static_cast<unsigned char>(*p))) {
-      char ch = static_cast<char>(UpperChar(static_cast<unsigned char>(*p++)));
+      char ch = static_cast<char>(base::UpperChar(static_cast<unsigned char>(*p++)));
       word_[n < 19 ? n++ : 19] = ch;
     }
     word_[n] = 0;
@@ -591,7 +591,7 @@ class Evaluator {
       char name[40];
       int n = 0;
       while (IsWordChar(static_cast<unsigned char>(*p))) {
-        char ch = static_cast<char>(UpperChar(static_cast<unsigned char>(*p++)));
+        char ch = static_cast<char>(base::UpperChar(static_cast<unsigned char>(*p++)));
         if (n < 36) name[n++] = ch;
       }
       if (*p != '$') Fail("String type expected");
@@ -634,14 +634,14 @@ class Evaluator {
     if (tok_ != kString) Fail("String type expected");
     int32_t r;
     switch (op) {
-      case '=': r = EqualNoCase(left, str_); break;
+      case '=': r = base::EqualNoCase(left, str_); break;
       case kEqEq: r = std::strcmp(left, str_) == 0; break;
       case '#':
       case kNe: r = std::strcmp(left, str_) != 0; break;
-      case '<': r = CompareLocale(left, str_) < 0; break;
-      case '>': r = CompareLocale(left, str_) > 0; break;
-      case kLe: r = CompareLocale(left, str_) <= 0; break;
-      default: r = CompareLocale(left, str_) >= 0; break;
+      case '<': r = base::CompareLocale(left, str_) < 0; break;
+      case '>': r = base::CompareLocale(left, str_) > 0; break;
+      case kLe: r = base::CompareLocale(left, str_) <= 0; break;
+      default: r = base::CompareLocale(left, str_) >= 0; break;
     }
     Next();
     return Int(r);
@@ -761,10 +761,10 @@ class Evaluator {
         return Int(n >= 0 && n <= 20 ? task_->memorySlots[n].length : 0);
       case Fn::kMemoryPtr:
         if (!task_) Fail("Function needs a task");
-        return Int(n >= 0 && n <= 20 ? static_cast<int32_t>(imaging::ToScriptAddress(task_->memorySlots[n].data)) : 0);
+        return Int(n >= 0 && n <= 20 ? static_cast<int32_t>(base::ToScriptAddress(task_->memorySlots[n].data)) : 0);
       case Fn::kHArray:
         if (!task_) Fail("Function needs a task");
-        return Int(n >= 0 && n <= 20 ? static_cast<int32_t>(imaging::ToScriptAddress(task_->arrays[n])) : 0);
+        return Int(n >= 0 && n <= 20 ? static_cast<int32_t>(base::ToScriptAddress(task_->arrays[n])) : 0);
       case Fn::kHHot:
       case Fn::kHPage:
       case Fn::kHWnd: {
@@ -772,10 +772,10 @@ class Evaluator {
         const present::Window* w = present::GetWindow(task_, n);
         if (!w) return Int(0);
         if (fn == Fn::kHWnd) return Int(static_cast<int32_t>(w->handle));
-        return Int(static_cast<int32_t>(imaging::ToScriptAddress(fn == Fn::kHHot ? static_cast<const void*>(w->hots)
+        return Int(static_cast<int32_t>(base::ToScriptAddress(fn == Fn::kHHot ? static_cast<const void*>(w->hots)
                                                                                   : static_cast<const void*>(w->page))));
       }
-      case Fn::kHKavrel: return Int(task_ ? static_cast<int32_t>(imaging::ToScriptAddress(task_)) : 0);
+      case Fn::kHKavrel: return Int(task_ ? static_cast<int32_t>(base::ToScriptAddress(task_)) : 0);
       default: return Int(0);  // the pure functions are handled above
     }
   }
@@ -891,7 +891,7 @@ extern "C" KAVREL_API int32_t KAVREL_CALL EvalExpression(const char* text, int32
     kavrel::kernel::Value v = kavrel::kernel::Evaluate(text, nullptr, nullptr, &end);
     if (result) *result = v.AsInt();
     return 1;
-  } catch (const kavrel::kernel::ErrorDescription&) {
+  } catch (const kavrel::base::ErrorDescription&) {
     return 0;
   }
 }

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "imaging/datafile.h"
-#include "imaging/descramble.h"
+#include "base/datafile.h"
+#include "base/descramble.h"
 #include "kernel/errors.h"
 #include "kernel/task.h"
 
@@ -65,7 +65,7 @@ namespace {
 // descrambled when scrambled, with a CR and a NUL after the data.  flags 1:
 // a missing file is reported as an error, 2: as a warning.
 char* ReadTextFile(const char* path, int32_t flags, uint32_t* length) {
-  imaging::DataFile file = imaging::LoadDataFile(path, flags & imaging::kLoadReportMask);
+  base::DataFile file = base::LoadDataFile(path, flags & base::kLoadReportMask);
   *length = file.length;
   return reinterpret_cast<char*>(file.data.release());
 }

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imaging/alloc.h"
+#include "base/alloc.h"
 #include "kernel/position_map.h"
 
 namespace kavrel::kernel {
@@ -27,7 +27,7 @@ inline constexpr int kLocalCapacity = 255;
 inline constexpr int kStringBuffer = 256;     // string arguments: 255 characters and a terminator
 
 // One open loop, switch or subroutine call (newest first on the block stack).
-struct BlockRecord : imaging::LowAllocated {
+struct BlockRecord : base::LowAllocated {
   enum Kind : int32_t { kCall = 1, kWhile = 2, kRepeat = 3, kSwitch = 4, kFor = 5 };
   int32_t startLine;
   int32_t endLine;
@@ -58,7 +58,7 @@ struct Value {
   int32_t AsInt() const;
 };
 
-class ParFile : public imaging::LowAllocated {
+class ParFile : public base::LowAllocated {
  public:
   // ---- construction -------------------------------------------------------
   // Reads the file with the data-file loader (flags 1: a missing file is an

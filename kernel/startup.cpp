@@ -231,7 +231,7 @@ void BuildTask(Task** out, void* hostInstance, KavrelWindowClassEntry* classes, 
   // 12: the variable store, with the declarations file of an application.
   std::string declarations = platform::ProfileString("startup", "var.inf", "DATA\\VAR.INF", profile);
   bool withDeclarations = !parName && !IsNone(declarations);
-  task->vars = new vars::VarTable(task, withDeclarations ? declarations.c_str() : nullptr);
+  task->vars = new vars::VarTable({task->appName, &task->eventLock}, withDeclarations ? declarations.c_str() : nullptr);
 
   // 13: the start-up PAR files of an application.
   if (!parName) LoadStartupFiles(task, profile);
@@ -306,7 +306,7 @@ void ShutdownTask(Task* task) {
   // 8: the error handler back, the magic word cleared, the memory blocks.
   SetErrorHandler(task->previousErrorHandler);
   task->magic = 0;
-  vars::ReleaseTaskData(task);
+  ReleaseTaskData(task);
   task->eventLock = 0;
 }
 

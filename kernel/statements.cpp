@@ -9,7 +9,7 @@
 #include "kernel/commands.h"
 #include "kernel/errors.h"
 #include "kernel/task.h"
-#include "kernel/text.h"
+#include "base/text.h"
 #include "platform/platform.h"
 #include "vars/var_table.h"
 
@@ -358,7 +358,7 @@ void CmdS2F(ParFile& par) {
   char text[kStringBuffer];
   par.StringArgument(text);
   double v = std::strtod(text, nullptr);
-  if (v == 0.0) v = StrToLong(text, nullptr);
+  if (v == 0.0) v = base::StrToLong(text, nullptr);
   std::memcpy(target, &v, sizeof v);
 }
 
@@ -367,7 +367,7 @@ void CmdS2L(ParFile& par) {
   par.ExpectComma();
   char text[kStringBuffer];
   par.StringArgument(text);
-  StoreInt(r, StrToLong(text, nullptr));
+  StoreInt(r, base::StrToLong(text, nullptr));
 }
 
 void CmdSCat(ParFile& par) {
@@ -538,8 +538,8 @@ static void ChangeCase(ParFile& par, bool upper) {
   par.ExpectComma();
   char text[kStringBuffer];
   par.StringArgument(text);
-  if (upper) UpperInPlace(text);
-  else LowerInPlace(text);
+  if (upper) base::UpperInPlace(text);
+  else base::LowerInPlace(text);
   StoreString(target, text);
 }
 

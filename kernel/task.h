@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "imaging/alloc.h"
+#include "base/alloc.h"
 #include "kavrel.h"
 
 namespace kavrel::vars {
@@ -39,7 +39,7 @@ struct LoadedParName {
   char name[256];
 };
 
-struct Task : imaging::LowAllocated {
+struct Task : base::LowAllocated {
   int32_t magic;                  // kTaskMagic while alive, 0 after deletion
   MemorySlot memorySlots[21];     // numbered buffers 0..20
   void* arrays[21];               // array slots 0..20 (null: empty)
@@ -85,8 +85,8 @@ struct Task : imaging::LowAllocated {
   // The backdrop around window 1's page in fullscreen mode (FULLSCREEN):
   // the picture's pixels (8-bit, top-down, rows of backdropWidth bytes)
   // and colours (0x00BBGGRR), tiled from (backdropX, backdropY) or centred.
-  imaging::LowVector<uint8_t> backdropPixels;
-  imaging::LowVector<uint32_t> backdropColours;
+  base::LowVector<uint8_t> backdropPixels;
+  base::LowVector<uint32_t> backdropColours;
   int32_t backdropWidth, backdropHeight;
   int32_t backdropTile, backdropX, backdropY;
   int32_t backdropSlot = -2;      // its colours' palette slot, -2: none
@@ -96,6 +96,10 @@ inline Task* FromHandle(KavrelTask* handle) { return reinterpret_cast<Task*>(han
 inline KavrelTask* ToHandle(Task* task) { return reinterpret_cast<KavrelTask*>(task); }
 // A handle is usable when it is not null and its magic word is set.
 inline bool IsAlive(const Task* task) { return task && task->magic == kTaskMagic; }
+
+// Frees what a task's scripts hold when the task ends: the arrays of its
+// slots, the blocks FLOAD loaded and its numbered buffers.
+void ReleaseTaskData(Task* task);
 
 // The PAR load hook: counts the sizes of distinct PAR files read from files
 // (the exit logo shows after large applications).  Returns length.

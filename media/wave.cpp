@@ -3,7 +3,7 @@
 // memory (handing AIFF data to the AIFF reader).
 #include "media/wave.h"
 
-#include "imaging/datafile.h"
+#include "base/datafile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -134,8 +134,8 @@ int32_t ReadWaveData(RiffFile& file, uint32_t size, uint8_t* out, RiffChunk& dat
 // The resource's bytes as they are stored (sounds are never packed); the
 // data-file loader finds them in the module's resources.
 bool ReadResourceBytes(void* module, const char* name, const char* type, Block<uint8_t>& bytes, size_t& size) {
-  imaging::DataFile file =
-      imaging::LoadResourceFile(module, name, type, imaging::kLoadNoUnpack | imaging::kLoadNoDescramble);
+  base::DataFile file =
+      base::LoadResourceFile(module, name, type, base::kLoadNoUnpack | base::kLoadNoDescramble);
   size = file.length;
   bytes.reset(file.data.release());
   return bytes != nullptr;

@@ -144,7 +144,7 @@ void CmdTimer(ParFile& par) {
   int32_t n = par.IntArgument();
   int32_t ticks = 0;
   if (par.AcceptComma()) ticks = static_cast<int32_t>(2.0 * par.FloatArgument());
-  if (n < 1 || n > 5) kernel::report_error(kernel::kError, "%i: Invalid timer event", n);
+  if (n < 1 || n > 5) base::report_error(base::kError, "%i: Invalid timer event", n);
   kernel::ScriptTimer& t = par.task_->timers[n - 1];
   if (ticks > 0) t = {ticks, 0, 1};
   else t.active = 0;

@@ -88,7 +88,7 @@ void Button(Window& w, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   Task* task = w.task;
   if (task->eventLock) return;
   if (Tracing(task))
-    kernel::DebugPrint("%s(HWND=%08x, X=%d, Y=%d, FLAGS=%d)", ButtonName(message), w.handle, ws::LowSigned(lParam),
+    base::DebugPrint("%s(HWND=%08x, X=%d, Y=%d, FLAGS=%d)", ButtonName(message), w.handle, ws::LowSigned(lParam),
                        ws::HighSigned(lParam), static_cast<int>(wParam));
   EventInfo e{};
   MousePosition(w, lParam, e);
@@ -119,7 +119,7 @@ void MouseMove(Window& w, uintptr_t wParam, intptr_t lParam) {
   ws::SetCursor(ws::StandardCursor(ws::CursorShape::kArrow));
   if (task->eventLock) return;
   if (Tracing(task))
-    kernel::DebugPrint("WM_MOUSEMOVE(HWND=%08x, X=%d, Y=%d, FLAGS=%d)", w.handle, e.mouseX, e.mouseY,
+    base::DebugPrint("WM_MOUSEMOVE(HWND=%08x, X=%d, Y=%d, FLAGS=%d)", w.handle, e.mouseX, e.mouseY,
                        static_cast<int>(wParam));
   bool changed = w.handle != task->lastWindow || e.hot != task->lastHot;
   e.type = changed || task->mouseSwitch ? kEvMMove : kEvSameHot;
@@ -159,12 +159,12 @@ void ServiceKey(Task* task) {
 
 void ListFile(const kernel::ParFile* par) {
   if (!par) return;
-  kernel::DebugPrint("%s\n-----------", par->name_);
+  base::DebugPrint("%s\n-----------", par->name_);
   for (int32_t n = 1; n <= par->ownLineCount_; ++n) {
     const char* l = par->LineText(n);
     int len = 0;
     while (len < 200 && l[len] && l[len] != '\r' && l[len] != '\n') ++len;
-    kernel::DebugPrint("%.*s", len, l);
+    base::DebugPrint("%.*s", len, l);
   }
 }
 
@@ -174,7 +174,7 @@ void KeyDown(Window& w, uintptr_t wParam, intptr_t lParam) {
   uint32_t vk = static_cast<uint32_t>(wParam);
   int repeat = static_cast<int>(lParam & 0xFFFF);
   if (Tracing(task)) {
-    kernel::DebugPrint("WM_KEYDOWN(HWND=%08x, VKEY=%d, REPEAT=%d, FLAGS=%d)", w.handle, static_cast<int>(vk), repeat,
+    base::DebugPrint("WM_KEYDOWN(HWND=%08x, VKEY=%d, REPEAT=%d, FLAGS=%d)", w.handle, static_cast<int>(vk), repeat,
                        static_cast<int>((static_cast<uint32_t>(lParam) >> 16) & 0xFFFF));
     if (vk == ws::kVkNext) ListFile(task->currentPar);
     if (vk == ws::kVkPrior) ListFile(task->globalPar);
@@ -201,7 +201,7 @@ void KeyUp(Window& w, uintptr_t wParam, intptr_t lParam) {
   if (task->eventLock) return;
   uint32_t vk = static_cast<uint32_t>(wParam);
   if (Tracing(task))
-    kernel::DebugPrint("WM_KEYUP(HWND=%08x, VKEY=%d, REPEAT=%d, FLAGS=%d)", w.handle, static_cast<int>(vk),
+    base::DebugPrint("WM_KEYUP(HWND=%08x, VKEY=%d, REPEAT=%d, FLAGS=%d)", w.handle, static_cast<int>(vk),
                        static_cast<int>(lParam & 0xFFFF), static_cast<int>((static_cast<uint32_t>(lParam) >> 16) & 0xFFFF));
   int32_t value = KeyValue(vk);
   if (!value) return;
@@ -217,7 +217,7 @@ void Character(Window& w, uintptr_t wParam, intptr_t lParam) {
   if (task->eventLock) return;
   int repeat = static_cast<int>(lParam & 0xFFFF);
   if (Tracing(task))
-    kernel::DebugPrint("WM_CHAR(HWND=%08x, CHAR='%c', REPEAT=%d)", w.handle, static_cast<int>(wParam & 0xFF), repeat);
+    base::DebugPrint("WM_CHAR(HWND=%08x, CHAR='%c', REPEAT=%d)", w.handle, static_cast<int>(wParam & 0xFF), repeat);
   for (int i = 0; i < repeat; ++i) {
     EventInfo e{};
     e.type = kEvKeyDn;
@@ -231,7 +231,7 @@ void Command(Window& w, uintptr_t wParam, intptr_t lParam) {
   Task* task = w.task;
   unsigned id = ws::LowWord(wParam), notify = ws::HighWord(wParam);
   if (Tracing(task))
-    kernel::DebugPrint("WM_COMMAND(HWND=%08x, ID=%d, HWNDCTL=%08x, NOTIFY=%d)", w.handle, id,
+    base::DebugPrint("WM_COMMAND(HWND=%08x, ID=%d, HWNDCTL=%08x, NOTIFY=%d)", w.handle, id,
                        static_cast<uint32_t>(lParam), notify);
   if (task->eventLock || notify > 1) return;
   EventInfo e{};
@@ -243,7 +243,7 @@ void Command(Window& w, uintptr_t wParam, intptr_t lParam) {
 
 void Close(Window& w) {
   Task* task = w.task;
-  if (Tracing(task)) kernel::DebugPrint("WM_CLOSE(HWND=%08x)", w.handle);
+  if (Tracing(task)) base::DebugPrint("WM_CLOSE(HWND=%08x)", w.handle);
   if (!task->eventLock) {
     EventInfo e{};
     e.type = kEvClose;
@@ -271,16 +271,16 @@ void Posted(Window& w, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   EventInfo e{};
   if (message == ws::kKavrelMsgPost) {
     if (Tracing(task) && !task->eventLock)
-      kernel::DebugPrint("KAVRELMSG_POST(HWND=%08x, EVENT=%d)", w.handle, static_cast<int>(wParam));
+      base::DebugPrint("KAVRELMSG_POST(HWND=%08x, EVENT=%d)", w.handle, static_cast<int>(wParam));
     e.type = static_cast<int32_t>(wParam);
   } else if (message == ws::kKavrelMsgAni) {
-    if (Tracing(task) && !task->eventLock) kernel::DebugPrint("KAVRELMSG_ANI(ANIMATION=%d)", static_cast<int>(wParam));
+    if (Tracing(task) && !task->eventLock) base::DebugPrint("KAVRELMSG_ANI(ANIMATION=%d)", static_cast<int>(wParam));
     e.type = kEvAni;
     e.animation = static_cast<int32_t>(wParam);
   } else {
     // Video notification: no video is ever open yet.
     if (Tracing(task))
-      kernel::DebugPrint("KAVRELMSG_VIDEO(HWND=%08x, DEVICEID=%d NOTIFYCODE=%d)", w.handle, static_cast<int>(wParam),
+      base::DebugPrint("KAVRELMSG_VIDEO(HWND=%08x, DEVICEID=%d NOTIFYCODE=%d)", w.handle, static_cast<int>(wParam),
                          static_cast<int>(lParam));
     return;
   }
@@ -306,7 +306,7 @@ intptr_t HandleInput(Window& w, uint32_t message, uintptr_t wParam, intptr_t lPa
     case ws::kWmTimer: Timer(w, wParam); return 0;
     case ws::kMmMciNotify:
       if (Tracing(w.task))
-        kernel::DebugPrint("MM_MCINOTIFY(HWND=%08x, DEVICEID=%d, CODE=%d)", w.handle, static_cast<int>(lParam),
+        base::DebugPrint("MM_MCINOTIFY(HWND=%08x, DEVICEID=%d, CODE=%d)", w.handle, static_cast<int>(lParam),
                            static_cast<int>(wParam));
       return 0;  // no MCI device is ever open yet
     case ws::kKavrelMsgPost: case ws::kKavrelMsgAni: case ws::kKavrelMsgVideo:

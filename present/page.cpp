@@ -301,7 +301,7 @@ int32_t LoadPictureData(Page& page, const uint8_t* bytes, size_t size) {
   const imaging::BitmapInfoHeader& h = check.layout->header;
   if (h.bitCount != 8) {
     MarkChanged(page, nullptr, false);
-    kernel::report_error(kernel::kError, "True color bitmaps are not supported in the current mode");
+    base::report_error(base::kError, "True color bitmaps are not supported in the current mode");
   }
   const uint8_t* table = bytes + check.layout->headerOffset + h.size;
   LogicalPalette colours = imaging::ColourTable(h, table);

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "imaging/alloc.h"
+#include "base/alloc.h"
 #include "imaging/dib.h"
 #include "platform/surfaces.h"
 #include "platform/window_system.h"
@@ -61,7 +61,7 @@ inline constexpr uint32_t kPageMagic = 0x45474150;  // "PAGE"
 inline constexpr int32_t kPageOk = 0, kPageNoPicture = 1, kPageCreateFailed = 2, kPageNotAPage = 3,
                          kPageOutside = 5, kPageOverlap = 6, kPageNoDestination = 7;
 
-struct Page : imaging::LowAllocated {
+struct Page : base::LowAllocated {
   uint32_t magic = kPageMagic;
   kernel::Task* task = nullptr;
   // The picture: an 8-bit section with a 256-entry colour table in both
@@ -82,7 +82,7 @@ struct Page : imaging::LowAllocated {
   int32_t contextUses = 0;
   platform::SurfaceHandle savedBitmap = 0, savedPalette = 0;  // displaced from the context
   // The area kept by SaveArea: w by h pixels from savedAt, rows packed.
-  imaging::LowVector<uint8_t> savedArea;
+  base::LowVector<uint8_t> savedArea;
   platform::Rect savedAt{};
   imaging::HotSet* hotSet = nullptr;    // the window's hot set (not owned)
   // The clip region of drawing (CLIP): pixels outside it are left alone.

@@ -285,7 +285,7 @@ Area ReadArea(ParFile& par) {
 
 // The picture a memory block holds as bitmap file bytes, or the error.
 imaging::PackedDib BlockPicture(uint32_t handle) {
-  auto* block = vars::MemoryBlock::FromHandle(imaging::FromScriptAddress(handle));
+  auto* block = vars::MemoryBlock::FromHandle(base::FromScriptAddress(handle));
   imaging::PackedDib dib;
   if (block && block->content && block->length > 0)
     dib = imaging::PackedDibFromBytes(block->content, static_cast<size_t>(block->length));

@@ -92,7 +92,7 @@ Window* CreateWindowRecord(Task* task, int32_t number, ws::Handle handle) {
   }
   if (handle) {
     ws::SetWindowWord(handle, 0, kWindowMagic);
-    ws::SetWindowWord(handle, 4, imaging::ToScriptAddress(w));
+    ws::SetWindowWord(handle, 4, base::ToScriptAddress(w));
   }
   return w;
 }
@@ -109,7 +109,7 @@ void DestroyWindowRecord(Window* w) {
   if (w->hots) DeleteHot(imaging::ToHandle(w->hots));
   w->hots = nullptr;
   if (w->task && w->task->traceLevel > 0)
-    kernel::DebugPrint("Destroying window #%d (HWND=%04X)", w->number, w->handle);
+    base::DebugPrint("Destroying window #%d (HWND=%04X)", w->number, w->handle);
   if (w->handle) ws::DestroyWindow(w->handle);
   delete w;
 }
@@ -128,7 +128,7 @@ ws::Handle GetWindowHandle(Task* task, int32_t number) {
 
 Window* WindowFromHandle(ws::Handle handle) {
   if (!handle || ws::GetWindowWord(handle, 0) != kWindowMagic) return nullptr;
-  auto* w = static_cast<Window*>(imaging::FromScriptAddress(ws::GetWindowWord(handle, 4)));
+  auto* w = static_cast<Window*>(base::FromScriptAddress(ws::GetWindowWord(handle, 4)));
   {
     std::lock_guard guard(Live().lock);
     if (!Live().records.count(w)) return nullptr;
@@ -342,7 +342,7 @@ void CmdTitle(kernel::ParFile& par) {
   par.StringArgument(text);
   if (n == 0) n = TaskInt(par.task_, "PAGE");
   ws::Handle handle = GetWindowHandle(par.task_, n);
-  if (!handle) kernel::report_error(kernel::kError, "Illegal active page %i", n);
+  if (!handle) base::report_error(base::kError, "Illegal active page %i", n);
   ws::SetWindowText(handle, text);
 }
 
@@ -365,7 +365,7 @@ extern "C" KAVREL_API intptr_t KAVREL_CALL KavrelProc(uint32_t hwnd, uint32_t me
       return 0;
     case platform::kWmActivate:
       if (task->traceLevel > 0)
-        kernel::DebugPrint("WM_ACTIVATE(HWND=%08x, STATE=%d, HWNDACT=%08x, MINIMIZED=%d)", hwnd,
+        base::DebugPrint("WM_ACTIVATE(HWND=%08x, STATE=%d, HWNDACT=%08x, MINIMIZED=%d)", hwnd,
                            platform::LowWord(wParam), static_cast<uint32_t>(lParam), platform::HighWord(wParam));
       return platform::DefWindowProc(hwnd, message, wParam, lParam);
     case platform::kWmKillFocus: return 0;

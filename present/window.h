@@ -20,7 +20,7 @@ inline constexpr uint16_t kWindowTag = 344;
 inline constexpr uint32_t kWindowMagic = 0xAFFEFACC;  // window word 0; word 4 holds the record
 inline constexpr uint8_t kArrowCursor = 10;
 
-struct Window : imaging::LowAllocated {
+struct Window : base::LowAllocated {
   uint16_t tag = kWindowTag;
   kernel::Task* task = nullptr;
   platform::Handle handle = platform::kNoWindow;

@@ -9,11 +9,11 @@
 #include <cstring>
 #include <string>
 
-#include "imaging/datafile.h"
+#include "base/datafile.h"
 #include "kavrel.h"
-#include "kernel/text.h"
+#include "base/text.h"
 #include "platform/platform.h"
-#include "vars/file_replace.h"
+#include "base/file_replace.h"
 #include "vars/live_objects.h"
 
 namespace kavrel::vars {
@@ -189,7 +189,7 @@ class StringArray final : public Array {
     // Never-set strings come before every string (ascending).
     auto less = [](const char* a, const char* b) {
       if (!a || !b) return !a && b;
-      return kernel::CompareLocaleWords(a, b) < 0;
+      return base::CompareLocaleWords(a, b) < 0;
     };
     if (direction >= 0) std::sort(first, first + count, less);
     else std::sort(first, first + count, [&](const char* a, const char* b) { return less(b, a); });
@@ -305,7 +305,7 @@ bool Array::ResizeStorage(int32_t size) {
 // Conversions and the escape character
 // ---------------------------------------------------------------------------
 
-int32_t StrToLongText(const char* text, const char** end) { return kernel::StrToLong(text, end); }
+int32_t StrToLongText(const char* text, const char** end) { return base::StrToLong(text, end); }
 
 double TextToDouble(const char* text) {
   if (!text) return 0.0;
@@ -411,7 +411,7 @@ int32_t SaveArray(Array& array, const char* name, int32_t start, int32_t count, 
       text += "\r\n";
     }
   }
-  if (!ReplaceFile(platform::ResolvePath(name), text.data(), text.size())) return report();
+  if (!base::ReplaceFile(platform::ResolvePath(name), text.data(), text.size())) return report();
   return 1;
 }
 
@@ -456,7 +456,7 @@ int32_t LoadArrayText(Array& array, const uint8_t* text, size_t length, int32_t 
 int32_t LoadArray(Array& array, const char* name, int32_t start, int32_t count, int32_t firstLine, int32_t flags) {
   if (start < 0) return 0;
   if (start >= array.Size() && (flags & kLoadNoGrow)) return 0;
-  imaging::DataFile file = imaging::LoadDataFile(name, flags & 7);
+  base::DataFile file = base::LoadDataFile(name, flags & 7);
   if (!file) return -1;
   return LoadArrayText(array, file.data.get(), file.length, start, count, firstLine, flags);
 }

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imaging/alloc.h"
+#include "base/alloc.h"
 
 namespace kavrel::vars {
 
@@ -22,7 +22,7 @@ enum ArrayType : int32_t { kIntArray = 0, kStringArray = 1, kFloatArray = 2 };
 // Element indexes are unsigned: a negative index is out of range.  Every
 // element operation returns 0 and changes nothing for an index not below
 // the size.  The virtual operations keep their classic slot order.
-class Array : public imaging::LowAllocated {
+class Array : public base::LowAllocated {
  public:
   virtual ~Array();
   virtual int32_t Clear() = 0;

@@ -1,15 +1,13 @@
-// Memory blocks and the release of a task's arrays, blocks and buffers.
+// Memory blocks.
 // See vars/memory_block.h.
 #include "vars/memory_block.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "imaging/datafile.h"
-#include "imaging/unpack.h"
+#include "base/datafile.h"
+#include "base/unpack.h"
 #include "kavrel.h"
-#include "kernel/task.h"
-#include "vars/array.h"
 #include "vars/live_objects.h"
 
 namespace kavrel::vars {
@@ -26,7 +24,7 @@ bool IsBitmap(const uint8_t* data, size_t length) { return length >= 2 && data[0
 }  // namespace
 
 MemoryBlock* MemoryBlock::Load(const char* name, int32_t flags) {
-  imaging::DataFile file = imaging::LoadDataFile(name, flags);
+  base::DataFile file = base::LoadDataFile(name, flags);
   if (!file || file.length > 0x7FFFFFFFu) return nullptr;
   auto* block = new MemoryBlock;
   if (!block) return nullptr;
@@ -61,8 +59,8 @@ void* MemoryBitmap(MemoryBlock& block, bool copy) {
     if (own) std::memcpy(own, block.content, length);
     return own;
   }
-  imaging::UnpackResult unpacked = imaging::UnpackStream(block.content, length);
-  if (unpacked.status != imaging::UnpackStatus::kOk || !IsBitmap(unpacked.data.get(), unpacked.unpackedSize))
+  base::UnpackResult unpacked = base::UnpackStream(block.content, length);
+  if (unpacked.status != base::UnpackStatus::kOk || !IsBitmap(unpacked.data.get(), unpacked.unpackedSize))
     return nullptr;
   return unpacked.data.release();
 }
@@ -73,22 +71,6 @@ void FreeMemoryBitmap(MemoryBlock& block, void* bitmap) {
   // Only what MemoryBitmap handed out starts with "BM"; anything else is
   // not ours to free.
   if (data[0] == 'B' && data[1] == 'M') Free(data);
-}
-
-void ReleaseTaskData(kernel::Task* task) {
-  for (void*& slot : task->arrays) {
-    delete Array::FromHandle(slot);
-    slot = nullptr;
-  }
-  while (auto* entry = static_cast<LoadedBlock*>(task->loadedBlocks)) {
-    task->loadedBlocks = entry->next;
-    MemoryBlock::Release(imaging::FromScriptAddress(entry->handle));
-    Free(entry);
-  }
-  for (auto& slot : task->memorySlots) {
-    Free(slot.data);
-    slot = kernel::MemorySlot{};
-  }
 }
 
 }  // namespace kavrel::vars

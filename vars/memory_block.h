@@ -7,17 +7,13 @@
 
 #include <cstdint>
 
-#include "imaging/alloc.h"
-
-namespace kavrel::kernel {
-struct Task;
-}
+#include "base/alloc.h"
 
 namespace kavrel::vars {
 
 inline constexpr uint32_t kMemoryBlockMagic = 0x424D454D;  // "MEMB" in memory order
 
-struct MemoryBlock : imaging::LowAllocated {
+struct MemoryBlock : base::LowAllocated {
   uint32_t magic;
   int32_t length;     // bytes of content, not counting the CR after them
   uint8_t* content;   // from LoadFile: the data, a CR and a zero byte
@@ -48,9 +44,5 @@ struct LoadedBlock {
   uint32_t handle;  // 0 when the load failed
   int32_t mark;
 };
-
-// Frees what a task's scripts hold when the task ends: the arrays of its
-// slots, the blocks in its list and its numbered buffers.
-void ReleaseTaskData(kernel::Task* task);
 
 }  // namespace kavrel::vars

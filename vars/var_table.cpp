@@ -3,7 +3,7 @@
 // reserved low area, and one index over both, sorted by name for bisection.
 #include "vars/var_table.h"
 
-#include "imaging/datafile.h"
+#include "base/datafile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,8 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "kernel/errors.h"
-#include "kernel/task.h"
+#include "base/errors.h"
 #include "platform/platform.h"
 
 namespace kavrel::vars {
@@ -99,18 +98,18 @@ bool IsSystemVariable(const char* name) {
   return false;
 }
 
-// Shows "<name><suffix>" in a box with the task's caption; the task's event
-// lock is held while the box is up so that its windows drop input.
-void ShowStoreBox(kernel::Task* task, const char* name, const char* suffix) {
+// Shows "<name><suffix>" in a box with the owner's caption; the owner's
+// event lock is held while the box is up so that its windows drop input.
+void ShowStoreBox(const BoxOwner& owner, const char* name, const char* suffix) {
   char text[320];
   std::snprintf(text, sizeof text, "%s%s", name, suffix);
-  const char* caption = task ? task->appName : kernel::ErrorAppName();
-  int32_t previousLock = task ? task->eventLock : 0;
-  if (task) task->eventLock = 1;
+  const char* caption = owner.caption ? owner.caption : base::ErrorAppName();
+  int32_t previousLock = owner.eventLock ? *owner.eventLock : 0;
+  if (owner.eventLock) *owner.eventLock = 1;
   platform::MessageBox(text, caption, kStoreBoxStyle);
   // The previous value, not 0: a box shown under another dialog keeps that
   // dialog's lock.
-  if (task) task->eventLock = previousLock;
+  if (owner.eventLock) *owner.eventLock = previousLock;
 }
 
 // Reads a capacity as a C literal (decimal, 0x hexadecimal, leading-0
@@ -139,24 +138,21 @@ long ReadCapacity(const uint8_t* text, size_t size, size_t& at) {
   return negative ? -value : value;
 }
 
-struct FreeDeleter {
-  void operator()(uint8_t* p) const { Free(p); }
-};
-using LoadedText = std::unique_ptr<uint8_t, FreeDeleter>;
+using LoadedText = std::unique_ptr<uint8_t, base::FreeDeleter>;
 
 // Reads the declarations file whole through the data-file loader (so packed
 // and scrambled files work), with a CR after the data that *length does not
 // count.  A missing file is reported through filenotfound; the result is
 // null then.
 uint8_t* LoadDeclarationsFile(const char* name, uint32_t* length) {
-  imaging::DataFile file = imaging::LoadDataFile(name, imaging::kLoadReportError);
+  base::DataFile file = base::LoadDataFile(name, base::kLoadReportError);
   *length = file.length;
   return file.data.release();
 }
 
 }  // namespace
 
-VarTable::VarTable(kernel::Task* task, const char* declarationsPath) : task_(task) {
+VarTable::VarTable(BoxOwner owner, const char* declarationsPath) : owner_(owner) {
   try {
     LoadedText text;
     uint32_t length = 0;
@@ -172,7 +168,7 @@ VarTable::VarTable(kernel::Task* task, const char* declarationsPath) : task_(tas
   }
 }
 
-VarTable::VarTable(kernel::Task* task, const uint8_t* declarations, size_t size) : task_(task) {
+VarTable::VarTable(BoxOwner owner, const uint8_t* declarations, size_t size) : owner_(owner) {
   try {
     StartChain();
     if (declarations && size) ReadDeclarations(declarations, size);
@@ -235,7 +231,7 @@ void VarTable::ReadDeclarations(const uint8_t* text, size_t size) {
     // declares nothing rather than a variable without a name.
     if (hasName) {
       if (IsSystemVariable(name))
-        ShowStoreBox(task_, name, ": redefined system variable");
+        ShowStoreBox(owner_, name, ": redefined system variable");
       else if (declared.insert(name).second && !AppendToChain(name, length, capacity))
         break;  // no chain or out of memory, already reported
     }
@@ -314,10 +310,10 @@ void* VarTable::FindVarNoErr(const char* name) const {
 uint8_t* VarTable::FindRecordOrReport(const char* name) {
   if (uint8_t* record = FindRecord(name)) return record;
   platform::MessageBeep(0);
-  ShowStoreBox(task_, name ? name : "", ": variable not found");
+  ShowStoreBox(owner_, name ? name : "", ": variable not found");
   // Ends a running task; a test's handler or the absence of a task may
   // return, and the caller then sees null.
-  kernel::CurrentErrorHandler()();
+  base::CurrentErrorHandler()();
   return nullptr;
 }
 

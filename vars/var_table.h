@@ -12,11 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imaging/alloc.h"
-
-namespace kavrel::kernel {
-struct Task;
-}
+#include "base/alloc.h"
 
 namespace kavrel::vars {
 
@@ -25,11 +21,19 @@ inline constexpr uint32_t kRuntimeAreaSize = 393216;
 // Size of the first chain block (template plus declarations).
 inline constexpr uint32_t kInitialChainSize = 4432;
 
-class VarTable : public imaging::LowAllocated {
+// Whom the store's message boxes speak for: the task's caption (null: the
+// library's) and its event lock, held while a box is up so that the task's
+// windows drop input (null: none).  Both outlive the store.
+struct BoxOwner {
+  const char* caption = nullptr;
+  int32_t* eventLock = nullptr;
+};
+
+class VarTable : public base::LowAllocated {
  public:
   // Builds the store: copies the system template, then reads the
   // declarations file when one is named (a missing one is reported through
-  // filenotfound, which ends the start-up).  task may be null (tests).
+  // filenotfound, which ends the start-up).
   //
   // Declarations file: one name per line (letters, digits, '_'; the first
   // 29 characters count), then '$' and an optional capacity (C literal;
@@ -39,10 +43,10 @@ class VarTable : public imaging::LowAllocated {
   // start with a name declares nothing.  A system variable's name is refused
   // with "%s: redefined system variable"; a name declared a second time in
   // the file is ignored, so the first declaration stands.
-  VarTable(kernel::Task* task, const char* declarationsPath);
+  VarTable(BoxOwner owner, const char* declarationsPath);
   // The same with the text of a declarations file already in memory
   // (declarations may be null when size is 0).
-  VarTable(kernel::Task* task, const uint8_t* declarations, size_t size);
+  VarTable(BoxOwner owner, const uint8_t* declarations, size_t size);
   ~VarTable();
   VarTable(const VarTable&) = delete;
   VarTable& operator=(const VarTable&) = delete;
@@ -93,7 +97,7 @@ class VarTable : public imaging::LowAllocated {
   uint8_t* runtimeArea_ = nullptr;  // reserved below 4 GiB
   uint32_t runtimeSize_ = kRuntimeAreaSize;
   uint32_t runtimeUsed_ = 0;
-  kernel::Task* task_ = nullptr;
+  BoxOwner owner_;
   uint32_t indexCapacity_ = 0;
   uint32_t chainSize_ = 0;
   uint32_t chainUsed_ = 0;          // bytes of records in the chain

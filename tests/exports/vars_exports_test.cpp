@@ -18,7 +18,7 @@ using vars::testing::ScopedErrorHandler;
 
 class VarsExports : public ::testing::Test {
  protected:
-  VarsExports() : store_(&task_, nullptr) {
+  VarsExports() : store_({task_.appName, &task_.eventLock}, nullptr) {
     std::snprintf(task_.appName, sizeof task_.appName, "Host");
     task_.vars = &store_;
     handle_ = kernel::ToHandle(&task_);

@@ -187,7 +187,7 @@ TEST_F(Startup, WithoutAProfileTheDefaultsApply) {
   EXPECT_EQ(t->filterChar, '\\');
   EXPECT_EQ(t->exitLogo, -1);
   EXPECT_STREQ(t->currentPar->name_, "PAR\\MAIN.PAR");
-  EXPECT_STREQ(kernel::ErrorAppName(), "Kavrel-Application");
+  EXPECT_STREQ(base::ErrorAppName(), "Kavrel-Application");
 }
 
 TEST_F(Startup, ProfileKeysAndTheirEffects) {
@@ -253,7 +253,7 @@ TEST_F(Startup, StrictFollowsDiagnosticsAndTheStrictSwitch) {
     // A severity-3 error is shown only in strict mode, in the "Error:" form.
     kernel::ParFile& main = *t->currentPar;
     main.GoToLine(2);
-    kernel::ErrorDescription warning{"careful", kernel::kWarning};
+    base::ErrorDescription warning{"careful", base::kWarning};
     int32_t bytesBefore = t->loadedParBytes;
     platform::QueueMessageBoxAnswer(platform::kIdIgnore);
     EXPECT_EQ(kernel::ShowScriptError(main, warning), kernel::Outcome::kIgnore);
@@ -316,7 +316,7 @@ TEST_F(Startup, AMissingStartupFileEndsTheStartup) {
     ASSERT_EQ(boxes.size(), 1u) << c.missing;
     EXPECT_EQ(boxes[0].text, c.message);
     EXPECT_EQ(boxes[0].style, platform::kMbOk | platform::kMbIconError | platform::kMbTaskModal);
-    EXPECT_EQ(kernel::CurrentErrorHandler(), before);
+    EXPECT_EQ(base::CurrentErrorHandler(), before);
   }
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/alloc.h"
+#include "base/alloc.h"
 #include "media/aiff.h"
 #include "platform/platform.h"
 #include "sound_files.h"
@@ -335,7 +335,7 @@ TEST_F(NonPcmWave, KeepsTheExtraBytesAndWritesTheSampleCount) {
 
     Loaded loaded;
     ASSERT_EQ(WaveLoadFile(path.c_str(), &loaded.size, &loaded.frames, &loaded.format, &loaded.data), 0);
-    EXPECT_GE(imaging::BlockCapacity(loaded.format), kWaveFormatSize + extra);
+    EXPECT_GE(base::BlockCapacity(loaded.format), kWaveFormatSize + extra);
     EXPECT_EQ(std::memcmp(loaded.format, format.get(), kWaveFormatSize + extra), 0) << extra;
     EXPECT_EQ(loaded.samples(), samples);
   }

@@ -283,7 +283,7 @@ TEST_F(EventScenario, KavrelProcLeavesForeignWindowsToTheDefaultProcedure) {
   ASSERT_TRUE(Build());
   // A window of the class whose words name no live record: a close destroys
   // it as the default procedure does, and no script sees it.
-  for (uint32_t record : {0u, 0x1234u, imaging::ToScriptAddress(task()->windows[0]) + 4}) {
+  for (uint32_t record : {0u, 0x1234u, base::ToScriptAddress(task()->windows[0]) + 4}) {
     platform::Handle h = platform::CreateWindow("KavrelTest", "", platform::kWsOverlapped, 0, 0, 10, 10);
     ASSERT_NE(h, 0u);
     platform::SetWindowWord(h, 0, present::kWindowMagic);

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "kavrel.h"
-#include "kernel/text.h"
+#include "base/text.h"
 #include "tools/kvpack/packed_file.h"
 
 namespace kavrel::vars {
@@ -574,9 +574,9 @@ TEST(ArrayFileText, LocaleWordComparison) {
       {"co-op", "cop", -1}, {"it's", "its", 1}, {"abc", "abc", 0}, {"", "a", -1}, {"-", "", 1},
   };
   for (const Case& c : cases) {
-    int r = kernel::CompareLocaleWords(c.a, c.b);
+    int r = base::CompareLocaleWords(c.a, c.b);
     EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " / " << c.b;
-    int back = kernel::CompareLocaleWords(c.b, c.a);
+    int back = base::CompareLocaleWords(c.b, c.a);
     EXPECT_EQ((back > 0) - (back < 0), -c.sign) << c.b << " / " << c.a;
   }
 }

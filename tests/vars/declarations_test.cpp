@@ -33,7 +33,7 @@ TEST(DeclarationsFile, DeclaresWhatTheFileNamesAndRefusesSystemNames) {
   kernel::Task task{};
   std::snprintf(task.appName, sizeof task.appName, "Harbour");
   ::testing::internal::CaptureStderr();
-  VarTable vars(&task, Fixture("declarations.inf").c_str());
+  VarTable vars({task.appName, &task.eventLock}, Fixture("declarations.inf").c_str());
   std::string shown = ::testing::internal::GetCapturedStderr();
 
   struct Case {
@@ -66,7 +66,7 @@ TEST(DeclarationsFile, DeclaresWhatTheFileNamesAndRefusesSystemNames) {
 }
 
 TEST(DeclarationsFile, LinesMayEndInLineFeedsAlone) {
-  VarTable vars(nullptr, Fixture("unix_lines.inf").c_str());
+  VarTable vars({}, Fixture("unix_lines.inf").c_str());
   EXPECT_EQ(CapacityOf(vars, "ALPHA"), -1);
   EXPECT_EQ(CapacityOf(vars, "BETA$"), 5);
   EXPECT_EQ(CapacityOf(vars, "GAMMA@"), -1);
@@ -78,7 +78,7 @@ TEST(DeclarationsFile, LinesMayEndInLineFeedsAlone) {
 TEST(DeclarationsFile, MissingFileIsReportedAsNotFound) {
   ScopedErrorHandler handler;
   ::testing::internal::CaptureStderr();
-  EXPECT_THROW(VarTable(nullptr, "DATA\\NO_SUCH.INF"), ErrorHandlerCalled);
+  EXPECT_THROW(VarTable({}, "DATA\\NO_SUCH.INF"), ErrorHandlerCalled);
   std::string shown = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(shown.find("DATA\\NO_SUCH.INF: File not found"), std::string::npos) << shown;
 }
@@ -86,7 +86,7 @@ TEST(DeclarationsFile, MissingFileIsReportedAsNotFound) {
 TEST(DeclarationsFile, NamesAreFoundWithoutRegardToTheCaseOfTheFileName) {
   // Applications write Windows names; the resolver matches them on disk.
   std::string upper = std::string(KAVREL_TEST_DATA) + "/VARS/DATA/UNIX_LINES.INF";
-  VarTable vars(nullptr, upper.c_str());
+  VarTable vars({}, upper.c_str());
   EXPECT_NE(vars.FindVarNoErr("BETA$"), nullptr);
 }
 
@@ -119,21 +119,21 @@ TEST(DeclarationsText, EdgeCasesOfOneLine) {
       {"_9"sv, "_9", -1},
   };
   for (const Case& c : cases) {
-    VarTable vars(nullptr, reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size());
+    VarTable vars({}, reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size());
     EXPECT_EQ(CapacityOf(vars, c.name), c.capacity) << '"' << c.text << "\" " << c.name;
   }
 }
 
 TEST(DeclarationsText, OnlyRealNamesBecomeRecords) {
   const char text[] = "; heading\r\n\r\n   \t\r\n$ 10\r\n-- dashes\r\nONE\r\n";
-  VarTable vars(nullptr, reinterpret_cast<const uint8_t*>(text), sizeof text - 1);
+  VarTable vars({}, reinterpret_cast<const uint8_t*>(text), sizeof text - 1);
   EXPECT_EQ(vars.Count(), kTemplateRecords + 1);
   EXPECT_NE(vars.FindVarNoErr("ONE"), nullptr);
 }
 
 TEST(DeclarationsText, FirstOfTwoDeclarationsStands) {
   const char text[] = "TWICE$ 10\r\nTWICE$ 20\r\ntwice$\r\nTWICE\r\n";
-  VarTable vars(nullptr, reinterpret_cast<const uint8_t*>(text), sizeof text - 1);
+  VarTable vars({}, reinterpret_cast<const uint8_t*>(text), sizeof text - 1);
   EXPECT_EQ(CapacityOf(vars, "TWICE$"), 10);
   EXPECT_EQ(CapacityOf(vars, "TWICE"), -1);  // a different name
   EXPECT_EQ(vars.Count(), kTemplateRecords + 2);
@@ -144,7 +144,7 @@ TEST(DeclarationsText, ManyDeclarationsGrowTheChainWithZeroedValues) {
   // starts at zero.
   std::string text;
   for (int i = 0; i < 400; ++i) text += "NAME_" + std::to_string(i) + (i % 3 == 0 ? "$ 200\r\n" : i % 3 == 1 ? "@\r\n" : "\r\n");
-  VarTable vars(nullptr, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  VarTable vars({}, reinterpret_cast<const uint8_t*>(text.data()), text.size());
   ASSERT_EQ(vars.Count(), kTemplateRecords + 400);
   for (int i = 0; i < 400; ++i) {
     std::string name = "NAME_" + std::to_string(i) + (i % 3 == 0 ? "$" : i % 3 == 1 ? "@" : "");
@@ -156,14 +156,14 @@ TEST(DeclarationsText, ManyDeclarationsGrowTheChainWithZeroedValues) {
 }
 
 TEST(DeclarationsText, EveryTemplateNameIsRefused) {
-  VarTable plain(nullptr, nullptr);
+  VarTable plain({}, nullptr);
   std::string text;
   for (uint32_t i = 0; i < plain.Count(); ++i) {
     const char* name = reinterpret_cast<const char*>(plain.Record(i) + 2);
     if (std::strcmp(name, "-") != 0) text += std::string(name) + " 5\r\n";
   }
   ::testing::internal::CaptureStderr();
-  VarTable vars(nullptr, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  VarTable vars({}, reinterpret_cast<const uint8_t*>(text.data()), text.size());
   std::string shown = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(vars.Count(), kTemplateRecords);
   size_t boxes = 0;

@@ -107,7 +107,7 @@ TEST(SystemSetup, FreshStoreGetsTheMachineValues) {
   ScopedEnvironment env;
   env.Set("TEMP", "/scratch/area/");
   env.Set("KAVREL_CDROM", nullptr);
-  VarTable vars(nullptr, nullptr);
+  VarTable vars({}, nullptr);
   SetupSystemVariables(vars);
 
   EXPECT_EQ(vars.GetFloat("PI@"), 3.141592653589793);
@@ -159,7 +159,7 @@ TEST(SystemSetup, CdPathNamesTheConfiguredDrive) {
   for (const Case& c : cases) {
     ScopedEnvironment env;
     env.Set("KAVREL_CDROM", c.value);
-    VarTable vars(nullptr, nullptr);
+    VarTable vars({}, nullptr);
     SetupSystemVariables(vars);
     char buffer[4];
     EXPECT_STREQ(vars.GetString("CDPATH$", buffer), c.expected) << (c.value ? c.value : "(unset)");
@@ -170,7 +170,7 @@ TEST(SystemSetup, LongTempDirectoryIsCutToTheCapacity) {
   ScopedEnvironment env;
   std::string longPath = "/" + std::string(200, 'd');
   env.Set("TEMP", longPath.c_str());
-  VarTable vars(nullptr, nullptr);
+  VarTable vars({}, nullptr);
   SetupSystemVariables(vars);
   char buffer[161];
   EXPECT_EQ(std::string(vars.GetString("TEMPDIR$", buffer)), longPath.substr(0, 160));

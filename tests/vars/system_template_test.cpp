@@ -71,7 +71,7 @@ TEST(SystemTemplate, HoldsTheRecordsInOrderAndIs3407Bytes) {
 }
 
 TEST(SystemTemplate, InitialValues) {
-  VarTable vars(nullptr, nullptr);
+  VarTable vars({}, nullptr);
   struct Int {
     const char* name;
     int32_t value;
@@ -105,7 +105,7 @@ TEST(SystemTemplate, InitialValues) {
 }
 
 TEST(SystemTemplate, StoreStartsWithExactlyTheTemplate) {
-  VarTable vars(nullptr, nullptr);
+  VarTable vars({}, nullptr);
   EXPECT_EQ(vars.Count(), 119u);
   EXPECT_EQ(vars.RuntimeBytesUsed(), 0u);
   for (const TemplateRecord& r : WalkTemplate()) {

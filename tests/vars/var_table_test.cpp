@@ -28,7 +28,7 @@ int Create(VarTable& vars, const char* name, int capacity = 255) {
 }
 
 TEST(VarTableLayout, RecordsAreLaidOutByteForByte) {
-  VarTable vars(nullptr, nullptr);
+  VarTable vars({}, nullptr);
   ASSERT_EQ(Create(vars, "abc"), 1);
   ASSERT_EQ(Create(vars, "AB@"), 1);
   ASSERT_EQ(Create(vars, "Ab$", 20), 1);
@@ -78,7 +78,7 @@ TEST(VarTableLayout, StringCapacityIsLoweredToFitTheName) {
       {"D$", 0, 0},
       {"E$", -5, 0},
   };
-  VarTable vars(nullptr, nullptr);
+  VarTable vars({}, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(Create(vars, c.name, c.asked), 1);
@@ -91,7 +91,7 @@ TEST(VarTableLayout, StringCapacityIsLoweredToFitTheName) {
 }
 
 TEST(VarTableStrings, SetStringCutsToTheCapacityAndFillsWithNul) {
-  VarTable vars(nullptr, nullptr);
+  VarTable vars({}, nullptr);
   ASSERT_EQ(Create(vars, "S$", 5), 1);
   auto* value = static_cast<char*>(vars.FindVar("S$"));
 
@@ -113,7 +113,7 @@ TEST(VarTableStrings, SetStringCutsToTheCapacityAndFillsWithNul) {
 }
 
 TEST(VarTableStrings, MismatchedAccessorsStayInsideTheValue) {
-  VarTable vars(nullptr, nullptr);
+  VarTable vars({}, nullptr);
   ASSERT_EQ(Create(vars, "N"), 1);
   ASSERT_EQ(Create(vars, "T$", 2), 1);
   ASSERT_EQ(Create(vars, "U"), 1);
@@ -142,7 +142,7 @@ TEST(VarTableStrings, MismatchedAccessorsStayInsideTheValue) {
 }
 
 TEST(VarTableLookup, NamesMatchExactlyAndByteWise) {
-  VarTable vars(nullptr, nullptr);
+  VarTable vars({}, nullptr);
   EXPECT_NE(vars.FindVarNoErr("EVENT"), nullptr);
   for (const char* name : {"event", "Event", "EVEN", "EVENTS", "EVENT$", "EVENT@", "", " EVENT"})
     EXPECT_EQ(vars.FindVarNoErr(name), nullptr) << '"' << name << '"';
@@ -163,7 +163,7 @@ TEST(VarTableLookup, NamesMatchExactlyAndByteWise) {
 
 TEST(VarTableLookup, IndexHoldsTheChainAndTheRuntimeRecordsInOrder) {
   const uint8_t declarations[] = "ZULU\r\nALPHA$ 9\r\n";
-  VarTable vars(nullptr, declarations, sizeof declarations - 1);
+  VarTable vars({}, declarations, sizeof declarations - 1);
   ASSERT_EQ(vars.Count(), 119u + 2u);
   for (const char* name : {"MIKE", "BRAVO@", "ZZ$", "_"}) ASSERT_EQ(Create(vars, name), 1);
   ASSERT_EQ(vars.Count(), 119u + 2u + 4u);
@@ -177,7 +177,7 @@ TEST(VarTableLookup, IndexHoldsTheChainAndTheRuntimeRecordsInOrder) {
 }
 
 TEST(VarTableLookup, ValueAddressesFitInThirtyTwoBitsAndNeverMove) {
-  VarTable vars(nullptr, nullptr);
+  VarTable vars({}, nullptr);
   void* event = vars.FindVar("EVENT");
   ASSERT_EQ(Create(vars, "FIRST"), 1);
   void* first = vars.FindVar("FIRST");
@@ -189,7 +189,7 @@ TEST(VarTableLookup, ValueAddressesFitInThirtyTwoBitsAndNeverMove) {
 }
 
 TEST(VarTableCreate, ReportsCreatedExistingAndUnusableNames) {
-  VarTable vars(nullptr, nullptr);
+  VarTable vars({}, nullptr);
   char name[] = "score";
   EXPECT_EQ(vars.CreateVar(name, 0), 1);
   EXPECT_STREQ(name, "SCORE");  // upper-cased in place
@@ -208,7 +208,7 @@ TEST(VarTableCreate, ReportsCreatedExistingAndUnusableNames) {
 }
 
 TEST(VarTableCreate, FullRuntimeAreaCreatesNothing) {
-  VarTable vars(nullptr, nullptr);
+  VarTable vars({}, nullptr);
   // 254-byte records until the next one no longer fits.
   int made = 0;
   char name[16];
@@ -241,7 +241,7 @@ TEST(VarTableFindVar, MissingNameBeepsShowsTheBoxAndCallsTheErrorHandler) {
   ScopedErrorHandler handler;
   kernel::Task task{};
   std::snprintf(task.appName, sizeof task.appName, "Quiz Night");
-  VarTable vars(&task, nullptr);
+  VarTable vars({task.appName, &task.eventLock}, nullptr);
 
   ::testing::internal::CaptureStderr();
   EXPECT_THROW(vars.FindVar("event"), ErrorHandlerCalled);
@@ -260,7 +260,7 @@ TEST(VarTableFindVar, MissingNameBeepsShowsTheBoxAndCallsTheErrorHandler) {
 
 TEST(VarTableFindVar, ReturningErrorHandlerGivesNull) {
   ScopedErrorHandler handler(CountAndReturn);
-  VarTable vars(nullptr, nullptr);
+  VarTable vars({}, nullptr);
   int calls = ReturningHandlerCalls();
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(vars.FindVar("MISSING"), nullptr);
@@ -277,7 +277,7 @@ TEST(VarTableFindVar, ReturningErrorHandlerGivesNull) {
 }
 
 TEST(VarTableAccessors, ReadAndWriteEachType) {
-  VarTable vars(nullptr, nullptr);
+  VarTable vars({}, nullptr);
   EXPECT_EQ(vars.SetVal("PAGE", -12345678), -12345678);
   EXPECT_EQ(vars.GetVal("PAGE"), -12345678);
   EXPECT_EQ(vars.SetFloat("PI@", 2.0), 2.0);  // VAR PI@, 2 only assigns

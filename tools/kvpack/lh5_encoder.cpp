@@ -11,11 +11,11 @@
 #include <numeric>
 #include <queue>
 
-#include "imaging/datafile_format.h"
+#include "base/datafile_format.h"
 
 namespace kavrel::kvpack {
 
-using namespace imaging::packed;
+using namespace base::packed;
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "imaging/datafile_format.h"
-#include "imaging/descramble.h"
-#include "imaging/unpack.h"
+#include "base/datafile_format.h"
+#include "base/descramble.h"
+#include "base/unpack.h"
 #include "kavrel.h"
 #include "tools/common/tool_files.h"
 #include "tools/kvpack/packed_file.h"
@@ -74,14 +74,14 @@ Arguments ParseArguments(int argc, char** argv, int first, bool allowKey, bool a
       for (++i; i < argc; ++i) a.files.push_back(argv[i]);
     } else if (allowKey && arg == "--key") {
       std::string k = value();
-      if (k.empty() || k.size() > imaging::scramble::kMaxKeyLength)
+      if (k.empty() || k.size() > base::scramble::kMaxKeyLength)
         Fail("the key must be 1 to 128 bytes long", kExitUsage);
       a.key = Bytes(k.begin(), k.end());
     } else if (allowPackOptions && arg == "--scramble") {
       a.scramble = true;
     } else if (allowPackOptions && arg == "--method") {
       std::string m = value();
-      if (m.size() != 1 || !std::strchr(imaging::packed::kMethodCharacters, m[0]))
+      if (m.size() != 1 || !std::strchr(base::packed::kMethodCharacters, m[0]))
         Fail("the method is one of x, 5 and 4", kExitUsage);
       a.method = m[0];
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -103,24 +103,24 @@ Bytes Scramble(const Bytes& data, const std::optional<Bytes>& key) {
 
 // Unpacks or fails with a message naming the file.
 Bytes UnpackOrFail(const std::string& name, const Bytes& packed) {
-  imaging::UnpackResult r = imaging::UnpackStream(packed.data(), packed.size());
+  base::UnpackResult r = base::UnpackStream(packed.data(), packed.size());
   switch (r.status) {
-    case imaging::UnpackStatus::kOk: return Bytes(r.data.get(), r.data.get() + r.unpackedSize);
-    case imaging::UnpackStatus::kNotPacked: Fail("'" + name + "' is not a packed file");
-    case imaging::UnpackStatus::kCorrupt: Fail("'" + name + "': the packed data is corrupt");
-    case imaging::UnpackStatus::kNoMemory: Fail("'" + name + "': out of memory");
+    case base::UnpackStatus::kOk: return Bytes(r.data.get(), r.data.get() + r.unpackedSize);
+    case base::UnpackStatus::kNotPacked: Fail("'" + name + "' is not a packed file");
+    case base::UnpackStatus::kCorrupt: Fail("'" + name + "': the packed data is corrupt");
+    case base::UnpackStatus::kNoMemory: Fail("'" + name + "': out of memory");
   }
   Fail("unreachable");
 }
 
 std::string DescribeScrambled(const Bytes& data) {
   size_t k = 0;
-  switch (imaging::CheckScrambled(data.data(), data.size(), &k)) {
-    case imaging::ScrambleKind::kPlain: return "";
-    case imaging::ScrambleKind::kScrambled:
+  switch (base::CheckScrambled(data.data(), data.size(), &k)) {
+    case base::ScrambleKind::kPlain: return "";
+    case base::ScrambleKind::kScrambled:
       return "scrambled, " + std::to_string(k) + "-byte key, " +
-             std::to_string(data.size() - imaging::scramble::kHeaderSize - k) + " data bytes";
-    case imaging::ScrambleKind::kMalformed: return "malformed scrambled block (bad key length)";
+             std::to_string(data.size() - base::scramble::kHeaderSize - k) + " data bytes";
+    case base::ScrambleKind::kMalformed: return "malformed scrambled block (bad key length)";
   }
   return "";
 }
@@ -131,7 +131,7 @@ int Info(const std::vector<std::string>& files) {
     try {
       Bytes data = ReadInput(name);
       std::string line = name + ": ";
-      if (auto h = imaging::ReadPackedHeader(data.data(), data.size())) {
+      if (auto h = base::ReadPackedHeader(data.data(), data.size())) {
         size_t present = data.size() - h->dataOffset;
         line += std::string("packed, method '") + h->method + "', " + std::to_string(h->packedSize) +
                 " coded bytes, unpacks to " + std::to_string(h->unpackedSize) + " bytes (" +
@@ -182,16 +182,16 @@ int Run(int argc, char** argv) {
     Arguments a = ParseArguments(argc, argv, 2, false, false);
     NeedFiles(a, 2);
     Bytes data = ReadInput(a.files[0]);
-    switch (imaging::CheckScrambled(data.data(), data.size())) {
-      case imaging::ScrambleKind::kPlain:
-        if (imaging::ReadPackedHeader(data.data(), data.size()))
+    switch (base::CheckScrambled(data.data(), data.size())) {
+      case base::ScrambleKind::kPlain:
+        if (base::ReadPackedHeader(data.data(), data.size()))
           Fail("'" + a.files[0] + "' is packed; unpack it first");
         Fail("'" + a.files[0] + "' is not a scrambled file");
-      case imaging::ScrambleKind::kMalformed:
+      case base::ScrambleKind::kMalformed:
         Fail("'" + a.files[0] + "': malformed scrambled block (bad key length)");
-      case imaging::ScrambleKind::kScrambled: break;
+      case base::ScrambleKind::kScrambled: break;
     }
-    data.resize(imaging::Descramble(data.data(), data.size()));
+    data.resize(base::Descramble(data.data(), data.size()));
     WriteOutput(a.files[0], a.files[1], data);
   } else if (command == "info") {
     Arguments a = ParseArguments(argc, argv, 2, false, false);

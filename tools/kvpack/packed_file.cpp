@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "imaging/datafile_format.h"
+#include "base/datafile_format.h"
 
 namespace kavrel::kvpack {
 
@@ -16,7 +16,7 @@ void PutLE32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
 }  // namespace
 
 std::vector<uint8_t> MakePackedFile(std::span<const uint8_t> data, char method, const EncoderOptions& options) {
-  using namespace imaging::packed;
+  using namespace base::packed;
   std::vector<uint8_t> coded = EncodeLh5(data, options);
   std::vector<uint8_t> out(kMinHeaderSize + coded.size());
   out[kHeaderLengthOffset] = kMinHeaderLength;
@@ -32,7 +32,7 @@ std::vector<uint8_t> MakePackedFile(std::span<const uint8_t> data, char method, 
 }
 
 std::vector<uint8_t> MakeScrambledFile(std::span<const uint8_t> data, std::span<const uint8_t> key) {
-  using namespace imaging::scramble;
+  using namespace base::scramble;
   assert(!key.empty() && key.size() <= kMaxKeyLength);
   size_t k = key.size();
   std::vector<uint8_t> out(kHeaderSize + k + data.size());

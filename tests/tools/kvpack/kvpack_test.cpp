@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "imaging/datafile.h"
-#include "imaging/datafile_format.h"
+#include "base/datafile.h"
+#include "base/datafile_format.h"
 #include "kavrel.h"
 
 namespace {
@@ -98,7 +98,7 @@ TEST_F(KvpackTest, ScrambleRoundTripAndWhatTheRuntimeLoads) {
   o = Run("info both.pk");
   EXPECT_NE(o.output.find("contents scrambled, 16-byte key"), std::string::npos) << o.output;
   for (const char* name : {"in.sc", "both.pk"}) {
-    kavrel::imaging::DataFile f = kavrel::imaging::LoadDataFile(Path(name).c_str(), 1);
+    kavrel::base::DataFile f = kavrel::base::LoadDataFile(Path(name).c_str(), 1);
     ASSERT_TRUE(f) << name;
     EXPECT_EQ(std::string(reinterpret_cast<char*>(f.data.get()), f.length), text) << name;
   }
@@ -114,13 +114,13 @@ TEST_F(KvpackTest, RefusesBadInputWithAMessage) {
     Write("src.txt", SampleText());
     ASSERT_EQ(Run("pack src.txt good.pk").status, 0);
     packed = Read("good.pk");
-    packed[kavrel::imaging::packed::kMinHeaderSize + 2] = '\xFF';  // code-length count 31
+    packed[kavrel::base::packed::kMinHeaderSize + 2] = '\xFF';  // code-length count 31
     Write("corrupt.pk", packed);
   }
   {
     ASSERT_EQ(Run("scramble plain.txt sc.bin").status, 0);
     std::string s = Read("sc.bin");
-    s[4] = static_cast<char>(0 ^ kavrel::imaging::scramble::kLengthMask);
+    s[4] = static_cast<char>(0 ^ kavrel::base::scramble::kLengthMask);
     Write("badkey.bin", s);
   }
   fs::create_directories(Path("folder"));

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "imaging/datafile_format.h"
-#include "imaging/unpack.h"
+#include "base/datafile_format.h"
+#include "base/unpack.h"
 #include "tools/kvpack/packed_file.h"
 
 #ifdef KAVREL_HAVE_LHASA
@@ -71,8 +71,8 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 }
 
 Bytes Unpacked(const Bytes& file) {
-  imaging::UnpackResult r = imaging::UnpackStream(file.data(), file.size());
-  EXPECT_EQ(r.status, imaging::UnpackStatus::kOk);
+  base::UnpackResult r = base::UnpackStream(file.data(), file.size());
+  EXPECT_EQ(r.status, base::UnpackStatus::kOk);
   if (!r.data) return {};
   return Bytes(r.data.get(), r.data.get() + r.unpackedSize);
 }
@@ -84,8 +84,8 @@ struct Sample {
 
 const std::vector<Sample>& Samples() {
   static const std::vector<Sample> samples = [] {
-    Bytes window = Random(imaging::packed::kWindowSize, 7);
-    Bytes pastWindow = Random(imaging::packed::kWindowSize + 1, 8);
+    Bytes window = Random(base::packed::kWindowSize, 7);
+    Bytes pastWindow = Random(base::packed::kWindowSize + 1, 8);
     return std::vector<Sample>{
         {"empty", {}},
         {"one byte", {'x'}},
@@ -220,7 +220,7 @@ size_t ReadSource(void* buf, size_t len, void* user) {
 // Decodes the coded part of a packed file with liblhasa's lh5 decoder.
 Bytes LhasaUnpacked(const Bytes& file, size_t n) {
   char method[] = "-lh5-";
-  Source source{file.data() + imaging::packed::kMinHeaderSize, file.size() - imaging::packed::kMinHeaderSize, 0};
+  Source source{file.data() + base::packed::kMinHeaderSize, file.size() - base::packed::kMinHeaderSize, 0};
   LHADecoder* decoder = lha_decoder_new(lha_decoder_for_name(method), ReadSource, &source, n);
   EXPECT_NE(decoder, nullptr);
   if (!decoder) return {};

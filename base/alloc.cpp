@@ -9,7 +9,7 @@
 // Under AddressSanitizer the bytes of a block past the size asked for, and
 // whole freed blocks, are poisoned, so that overruns and use after Free in
 // these blocks are caught as they are in the system heap's.
-#include "imaging/alloc.h"
+#include "base/alloc.h"
 
 #include <atomic>
 #include <cassert>
@@ -35,7 +35,7 @@
 #define UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
-namespace kavrel::imaging {
+namespace kavrel::base {
 
 namespace {
 
@@ -159,9 +159,9 @@ size_t BlockCapacity(const void* block) {
   return reinterpret_cast<const Header*>(static_cast<const char*>(block) - kHeader)->size;
 }
 
-}  // namespace kavrel::imaging
+}  // namespace kavrel::base
 
-using namespace kavrel::imaging;
+using namespace kavrel::base;
 
 extern "C" {
 

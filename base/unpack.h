@@ -9,7 +9,7 @@
 
 #include "kavrel.h"
 
-namespace kavrel::imaging {
+namespace kavrel::base {
 
 // Owner of a block from Malloc: released with Free.
 struct FreeDeleter {
@@ -53,4 +53,4 @@ struct UnpackResult {
 // All callers are serialised on one process-wide lock while decoding.
 UnpackResult UnpackStream(const uint8_t* stream, size_t size, uint32_t slack = 1);
 
-}  // namespace kavrel::imaging
+}  // namespace kavrel::base

@@ -9,9 +9,9 @@
 #include <optional>
 #include <span>
 
-#include "imaging/unpack.h"
+#include "base/unpack.h"
 
-namespace kavrel::imaging {
+namespace kavrel::base {
 
 // Flags of LoadFile and LoadResourceData.  The two low bits choose how a
 // missing (or corrupt) file is reported: 1 as an error, 2 as a warning, 0 or
@@ -53,4 +53,4 @@ DataFile LoadResourceFile(void* module, const char* name, const char* type, int3
 // A resource's bytes in place (not copied); valid for the life of the module.
 std::optional<std::span<const uint8_t>> FindResource(void* module, const char* name, const char* type);
 
-}  // namespace kavrel::imaging
+}  // namespace kavrel::base

@@ -7,12 +7,12 @@
 // than its key, is malformed: it is left as it is, like a buffer that is not
 // scrambled, so a damaged header can neither hang the loop nor make it read
 // past the buffer.
-#include "imaging/descramble.h"
+#include "base/descramble.h"
 
-#include "imaging/datafile_format.h"
+#include "base/datafile_format.h"
 #include "kavrel.h"
 
-namespace kavrel::imaging {
+namespace kavrel::base {
 
 using namespace scramble;
 
@@ -48,12 +48,12 @@ size_t Descramble(uint8_t* buffer, size_t size) {
   return length;
 }
 
-}  // namespace kavrel::imaging
+}  // namespace kavrel::base
 
 extern "C" {
 
 KAVREL_API uint32_t KAVREL_CALL decrypt(void* buffer, uint32_t size) {
-  return static_cast<uint32_t>(kavrel::imaging::Descramble(static_cast<uint8_t*>(buffer), size));
+  return static_cast<uint32_t>(kavrel::base::Descramble(static_cast<uint8_t*>(buffer), size));
 }
 
 }  // extern "C"

@@ -1,6 +1,6 @@
 // Script errors, the library's message functions and their per-thread hooks,
 // and the debug output channel.
-#include "kernel/errors.h"
+#include "base/errors.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -9,7 +9,7 @@
 
 #include "platform/platform.h"
 
-namespace kavrel::kernel {
+namespace kavrel::base {
 
 namespace {
 
@@ -59,9 +59,9 @@ void DebugPrint(const char* format, ...) {
   platform::DebugOutput(buf);
 }
 
-}  // namespace kavrel::kernel
+}  // namespace kavrel::base
 
-using namespace kavrel::kernel;
+using namespace kavrel::base;
 namespace platform = kavrel::platform;
 
 namespace {

@@ -2,7 +2,7 @@
 // lengths), round trips with kvpack's scrambler over key and data lengths
 // around the piece boundaries, and a committed file that pins the format's
 // constants.
-#include "imaging/descramble.h"
+#include "base/descramble.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "imaging/datafile_format.h"
+#include "base/datafile_format.h"
 #include "kavrel.h"
 #include "tools/kvpack/packed_file.h"
 
-namespace kavrel::imaging {
+namespace kavrel::base {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -86,4 +86,4 @@ TEST(Descramble, ReadsFilesMadeWithTheFormatsConstants) {
 }
 
 }  // namespace
-}  // namespace kavrel::imaging
+}  // namespace kavrel::base

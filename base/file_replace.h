@@ -6,11 +6,11 @@
 #include <cstddef>
 #include <string>
 
-namespace kavrel::vars {
+namespace kavrel::base {
 
 // path: a native path (already resolved).  True when the file now holds the
 // bytes; false when it could not be written (the old file is unchanged and
 // no temporary file is left).
 bool ReplaceFile(const std::string& path, const void* data, size_t size);
 
-}  // namespace kavrel::vars
+}  // namespace kavrel::base

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace kavrel::imaging::packed {
+namespace kavrel::base::packed {
 
 // Header: [0] length H of the header after offset 1 (>= 13), [1] check byte
 // (sum of the header bytes from offset 2, not examined), [2..6] the tag
@@ -59,9 +59,9 @@ inline constexpr int kMaxCodeLength = 16;
 inline constexpr int kShortRunBase = 3, kShortRunBits = 4;
 inline constexpr int kLongRunBase = 20, kLongRunBits = kCodeCountBits;
 
-}  // namespace kavrel::imaging::packed
+}  // namespace kavrel::base::packed
 
-namespace kavrel::imaging::scramble {
+namespace kavrel::base::scramble {
 
 // [0..3] the signature (little-endian), [4] key length K exclusive-or
 // kLengthMask, [5..5+K) the key, [5+K..) the data.
@@ -83,4 +83,4 @@ inline constexpr uint8_t RotateLeft(uint8_t v, unsigned n) {
   return static_cast<uint8_t>((v << n) | (v >> ((8 - n) & 7)));
 }
 
-}  // namespace kavrel::imaging::scramble
+}  // namespace kavrel::base::scramble

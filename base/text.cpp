@@ -1,11 +1,11 @@
 // Letter case, locale-style comparison and the integer text rules.
-#include "kernel/text.h"
+#include "base/text.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-namespace kavrel::kernel {
+namespace kavrel::base {
 
 unsigned char UpperChar(unsigned char c) {
   if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
@@ -162,4 +162,4 @@ int32_t StrToLong(const char* text, const char** end) {
   return static_cast<int32_t>(v);
 }
 
-}  // namespace kavrel::kernel
+}  // namespace kavrel::base

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "imaging/alloc.h"
-#include "imaging/datafile.h"
+#include "base/alloc.h"
+#include "base/datafile.h"
 #include "kernel/commands.h"
 #include "kernel/task.h"
 #include "vars/array.h"
-#include "vars/command_support.h"
+#include "kernel/command_support.h"
 #include "vars/memory_block.h"
 
 namespace kavrel::kernel {
@@ -20,7 +20,7 @@ namespace {
 Array* SlotArray(ParFile& par, int32_t n) { return Array::FromHandle(par.task_->arrays[n]); }
 
 void MakeArray(ParFile& par, int32_t type) {
-  int32_t n = vars::ArrayNumber(par);
+  int32_t n = ArrayNumber(par);
   par.ExpectComma();
   int32_t size = par.IntArgument();
   delete SlotArray(par, n);
@@ -37,18 +37,18 @@ void CmdArrayString(ParFile& par) { MakeArray(par, vars::kStringArray); }
 void CmdArrayFloat(ParFile& par) { MakeArray(par, vars::kFloatArray); }
 
 void CmdArrayInit(ParFile& par) {
-  if (Array* a = SlotArray(par, vars::ArrayNumber(par))) a->Clear();
+  if (Array* a = SlotArray(par, ArrayNumber(par))) a->Clear();
 }
 
 void CmdArrayClose(ParFile& par) {
-  int32_t n = vars::ArrayNumber(par);
+  int32_t n = ArrayNumber(par);
   Array* a = SlotArray(par, n);
   par.task_->arrays[n] = nullptr;
   delete a;
 }
 
 void CmdA2V(ParFile& par) {
-  int32_t n = vars::ArrayNumber(par);
+  int32_t n = ArrayNumber(par);
   Array* a = SlotArray(par, n);
   if (!a) report_error(kError, "Array %d does not exist", n);
   par.ExpectComma();
@@ -59,17 +59,17 @@ void CmdA2V(ParFile& par) {
       char text[kStringBuffer];
       if (!a->GetString(static_cast<uint32_t>(index), text, sizeof text))
         report_error(kError, "Array %d: Illegal index %d", n, index);
-      vars::StoreText(target, text);
+      StoreText(target, text);
     } else {
       NumRef r = par.NumericRef();
       if (r.kind == RefKind::kFloat) {
         double v;
         if (!a->GetFloat(static_cast<uint32_t>(index), &v)) report_error(kError, "Array %d: Illegal index %d", n, index);
-        vars::StoreFloat(r, v);
+        StoreFloat(r, v);
       } else {
         int32_t v;
         if (!a->GetInt(static_cast<uint32_t>(index), &v)) report_error(kError, "Array %d: Illegal index %d", n, index);
-        vars::StoreInt(r, v);
+        StoreInt(r, v);
       }
     }
     ++index;
@@ -77,7 +77,7 @@ void CmdA2V(ParFile& par) {
 }
 
 void CmdV2A(ParFile& par) {
-  int32_t n = vars::ArrayNumber(par);
+  int32_t n = ArrayNumber(par);
   Array* a = SlotArray(par, n);
   if (!a) report_error(kError, "Array %d does not exist", n);
   par.ExpectComma();
@@ -103,7 +103,7 @@ void CmdALoad(ParFile& par) {
   if (par.AcceptStar()) block = par.MemoryHandle();
   else par.StringArgument(name);
   par.ExpectComma();
-  int32_t n = vars::ArrayNumber(par);
+  int32_t n = ArrayNumber(par);
   int32_t start = 0, count = -1, first = 0;
   if (par.AcceptComma()) {
     start = par.IntArgument();
@@ -117,20 +117,20 @@ void CmdALoad(ParFile& par) {
     auto filter = TaskFilter(par);
     if (block) {
       // Still live: reading the arguments above runs no other command.
-      auto* b = static_cast<vars::MemoryBlock*>(imaging::FromScriptAddress(block));
+      auto* b = static_cast<vars::MemoryBlock*>(base::FromScriptAddress(block));
       read = vars::LoadArrayText(*a, b->content, static_cast<size_t>(b->length), start, count, first, 0);
     } else {
-      read = vars::LoadArray(*a, name, start, count, first, imaging::kLoadReportWarning);
+      read = vars::LoadArray(*a, name, start, count, first, base::kLoadReportWarning);
     }
   }
-  vars::StoreResultIfAsked(par, read);
+  StoreResultIfAsked(par, read);
 }
 
 void CmdASave(ParFile& par) {
   char name[kStringBuffer];
   par.StringArgument(name);
   par.ExpectComma();
-  int32_t n = vars::ArrayNumber(par);
+  int32_t n = ArrayNumber(par);
   int32_t start = 0, count = -1;
   if (par.AcceptComma()) {
     start = par.IntArgument();
@@ -150,7 +150,7 @@ void CmdASave(ParFile& par) {
 }
 
 void CmdSort(ParFile& par) {
-  int32_t n = vars::ArrayNumber(par);
+  int32_t n = ArrayNumber(par);
   int32_t direction = 1, start = 0, count = 2147483647;
   if (par.AcceptComma()) {
     direction = par.IntArgument();
@@ -163,19 +163,19 @@ void CmdSort(ParFile& par) {
 }
 
 void CmdDir(ParFile& par) {
-  int32_t n = vars::ArrayNumber(par);
+  int32_t n = ArrayNumber(par);
   par.ExpectComma();
   char pattern[kStringBuffer];
   par.StringArgument(pattern);
   int32_t found = 0;
   if (Array* a = SlotArray(par, n)) found = vars::DirArray(*a, pattern, 0);
-  vars::StoreResultIfAsked(par, found);
+  StoreResultIfAsked(par, found);
 }
 
 void CmdFilter(ParFile& par) {
   int32_t previous = par.task_->filterChar;
   if (par.AcceptArrow()) {
-    vars::StoreInt(par.IntOrCharRef(), previous);
+    StoreInt(par.IntOrCharRef(), previous);
     return;
   }
   int32_t c;
@@ -187,7 +187,7 @@ void CmdFilter(ParFile& par) {
     c = par.IntArgument() & 0xFF;
   }
   par.task_->filterChar = c;
-  vars::StoreResultIfAsked(par, previous);
+  StoreResultIfAsked(par, previous);
 }
 
 }  // namespace kavrel::kernel

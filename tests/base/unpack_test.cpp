@@ -2,7 +2,7 @@
 // coding (one-symbol codes, block counts, distances, the zero window),
 // input that ends early, and corrupt code tables, which must be rejected
 // without writing outside the tables or the output.
-#include "imaging/unpack.h"
+#include "base/unpack.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
-#include "imaging/datafile_format.h"
+#include "base/datafile_format.h"
 #include "tools/kvpack/lh5_encoder.h"
 #include "tools/kvpack/packed_file.h"
 
-namespace kavrel::imaging {
+namespace kavrel::base {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -383,4 +383,4 @@ TEST(Unpack, ConcurrentCallersGetTheirOwnData) {
 }
 
 }  // namespace
-}  // namespace kavrel::imaging
+}  // namespace kavrel::base

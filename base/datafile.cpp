@@ -1,18 +1,18 @@
 // Data files and resources: reading them whole, then unpacking and
 // descrambling as the flags allow.  Every buffer handed out holds the data,
 // a carriage return and a zero byte, so that text readers can stop at either.
-#include "imaging/datafile.h"
+#include "base/datafile.h"
 
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
 
-#include "imaging/datafile_format.h"
-#include "imaging/descramble.h"
+#include "base/datafile_format.h"
+#include "base/descramble.h"
 #include "platform/platform.h"
 
-namespace kavrel::imaging {
+namespace kavrel::base {
 
 namespace {
 
@@ -128,9 +128,9 @@ std::optional<std::span<const uint8_t>> FindResource(void* module, const char* n
   return std::span<const uint8_t>(resource.data, resource.size);
 }
 
-}  // namespace kavrel::imaging
+}  // namespace kavrel::base
 
-using namespace kavrel::imaging;
+using namespace kavrel::base;
 
 namespace {
 void* Hand(DataFile file, uint32_t* length) {

@@ -11,7 +11,7 @@
 
 #include "kavrel.h"
 
-namespace kavrel::imaging {
+namespace kavrel::base {
 
 // A pointer from this allocator (or any low region) as the 32-bit value a
 // script sees, and back.  Asserts that the address really fits.
@@ -51,4 +51,4 @@ struct LowAllocated {
   static void operator delete(void* p) { Free(p); }
 };
 
-}  // namespace kavrel::imaging
+}  // namespace kavrel::base

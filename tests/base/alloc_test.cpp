@@ -1,12 +1,12 @@
 // The library allocator: zero-filled low blocks, resizing, null handling.
-#include "imaging/alloc.h"
+#include "base/alloc.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-namespace kavrel::imaging {
+namespace kavrel::base {
 namespace {
 
 TEST(Allocator, BlocksAreZeroFilledAndBelowFourGiB) {
@@ -72,10 +72,10 @@ TEST(Allocator, DoubleFreeIsHarmless) {
 }
 
 }  // namespace
-}  // namespace kavrel::imaging
+}  // namespace kavrel::base
 
 #if defined(__SANITIZE_ADDRESS__)
-namespace kavrel::imaging {
+namespace kavrel::base {
 namespace {
 
 // Under AddressSanitizer the bytes past a block and freed blocks are
@@ -104,5 +104,5 @@ TEST(AllocatorDeathTest, OverrunsAndUseAfterFreeAreCaught) {
 }
 
 }  // namespace
-}  // namespace kavrel::imaging
+}  // namespace kavrel::base
 #endif

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace kavrel::kernel {
+namespace kavrel::base {
 
 unsigned char UpperChar(unsigned char c);
 unsigned char LowerChar(unsigned char c);
@@ -30,4 +30,4 @@ int CompareLocaleWords(const char* a, const char* b);
 // detection ("0x" hex).  end receives the first unread character.
 int32_t StrToLong(const char* text, const char** end);
 
-}  // namespace kavrel::kernel
+}  // namespace kavrel::base

@@ -1,12 +1,12 @@
 // Whole-file replacement through a temporary file.  See vars/file_replace.h.
-#include "vars/file_replace.h"
+#include "base/file_replace.h"
 
 #include <atomic>
 #include <cstdio>
 
 #include "platform/platform.h"
 
-namespace kavrel::vars {
+namespace kavrel::base {
 
 bool ReplaceFile(const std::string& path, const void* data, size_t size) {
   static std::atomic<unsigned> serial{0};
@@ -23,4 +23,4 @@ bool ReplaceFile(const std::string& path, const void* data, size_t size) {
   return ok;
 }
 
-}  // namespace kavrel::vars
+}  // namespace kavrel::base

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "imaging/alloc.h"
-#include "imaging/datafile.h"
+#include "base/alloc.h"
+#include "base/datafile.h"
 #include "kernel/commands.h"
 #include "kernel/task.h"
 #include "platform/platform.h"
-#include "vars/command_support.h"
-#include "vars/file_replace.h"
+#include "kernel/command_support.h"
+#include "base/file_replace.h"
 #include "vars/memory_block.h"
 
 namespace kavrel::kernel {
@@ -28,7 +28,7 @@ namespace {
 
 constexpr int32_t kEverything = 2147483647;
 
-MemorySlot& Buffer(ParFile& par, int32_t n) { return par.task_->memorySlots[vars::CheckBufferNumber(n)]; }
+MemorySlot& Buffer(ParFile& par, int32_t n) { return par.task_->memorySlots[CheckBufferNumber(n)]; }
 MemorySlot& BufferArgument(ParFile& par) { return Buffer(par, par.IntArgument()); }
 
 // Resizes a buffer, keeping its content up to the smaller size; new bytes
@@ -39,7 +39,7 @@ void ResizeBuffer(MemorySlot& slot, int32_t size) {
     slot = MemorySlot{};
     return;
   }
-  size_t oldCapacity = slot.data ? imaging::BlockCapacity(slot.data) : 0;
+  size_t oldCapacity = slot.data ? base::BlockCapacity(slot.data) : 0;
   auto* data = static_cast<uint8_t*>(Realloc(slot.data, static_cast<uint32_t>(size) + 1u));
   if (!data) return;  // outofmemory has been called; the old buffer stays
   // Bytes past the old capacity come zeroed from the allocator; only those
@@ -124,16 +124,16 @@ void CmdFLoad(ParFile& par) {
   par.ExpectArrow();
   NumRef target = par.IntOrCharRef();
   MemoryBlock* block =
-      MemoryBlock::Load(name, keepPacked ? imaging::kLoadReportWarning | imaging::kLoadNoUnpack
-                                         : imaging::kLoadReportWarning);
-  uint32_t handle = block ? imaging::ToScriptAddress(block) : 0;
+      MemoryBlock::Load(name, keepPacked ? base::kLoadReportWarning | base::kLoadNoUnpack
+                                         : base::kLoadReportWarning);
+  uint32_t handle = block ? base::ToScriptAddress(block) : 0;
   auto* entry = static_cast<vars::LoadedBlock*>(Malloc(sizeof(vars::LoadedBlock)));
   if (entry) {
     entry->handle = handle;
     entry->next = static_cast<vars::LoadedBlock*>(par.task_->loadedBlocks);
     par.task_->loadedBlocks = entry;
   }
-  vars::StoreInt(target, static_cast<int32_t>(handle));
+  StoreInt(target, static_cast<int32_t>(handle));
 }
 
 void CmdFFree(ParFile& par) {
@@ -153,7 +153,7 @@ void CmdFFree(ParFile& par) {
     while (vars::LoadedBlock* e = *link) {
       if (e->mark) {
         *link = e->next;
-        MemoryBlock::Release(imaging::FromScriptAddress(e->handle));
+        MemoryBlock::Release(base::FromScriptAddress(e->handle));
         Free(e);
       } else {
         link = &e->next;
@@ -164,7 +164,7 @@ void CmdFFree(ParFile& par) {
   do {
     if (!par.AcceptStar()) report_error(kInterpreter, "'*' expected");
     uint32_t handle = par.MemoryHandle();
-    MemoryBlock::Release(imaging::FromScriptAddress(handle));
+    MemoryBlock::Release(base::FromScriptAddress(handle));
     RemoveFromList(task, handle);
   } while (par.AcceptComma());
 }
@@ -185,7 +185,7 @@ void CmdMFree(ParFile& par) { ResizeBuffer(BufferArgument(par), 0); }
 void CmdMLen(ParFile& par) {
   MemorySlot& slot = BufferArgument(par);
   par.ExpectArrow();
-  vars::StoreInt(par.IntOrCharRef(), slot.length);
+  StoreInt(par.IntOrCharRef(), slot.length);
 }
 
 void CmdMSet(ParFile& par) {
@@ -217,16 +217,16 @@ void CmdMCopy(ParFile& par) {
 }
 
 void CmdPeek(ParFile& par) {
-  PeekInto(par, 1, [](const NumRef& r, const uint8_t* p) { vars::StoreInt(r, p ? *p : 0); });
+  PeekInto(par, 1, [](const NumRef& r, const uint8_t* p) { StoreInt(r, p ? *p : 0); });
 }
 void CmdWPeek(ParFile& par) {
-  PeekInto(par, 2, [](const NumRef& r, const uint8_t* p) { vars::StoreInt(r, p ? ReadLittle<uint16_t>(p) : 0); });
+  PeekInto(par, 2, [](const NumRef& r, const uint8_t* p) { StoreInt(r, p ? ReadLittle<uint16_t>(p) : 0); });
 }
 void CmdLPeek(ParFile& par) {
-  PeekInto(par, 4, [](const NumRef& r, const uint8_t* p) { vars::StoreInt(r, p ? ReadLittle<int32_t>(p) : 0); });
+  PeekInto(par, 4, [](const NumRef& r, const uint8_t* p) { StoreInt(r, p ? ReadLittle<int32_t>(p) : 0); });
 }
 void CmdFPeek(ParFile& par) {
-  PeekInto(par, 8, [](const NumRef& r, const uint8_t* p) { vars::StoreFloat(r, p ? ReadLittle<double>(p) : 0.0); });
+  PeekInto(par, 8, [](const NumRef& r, const uint8_t* p) { StoreFloat(r, p ? ReadLittle<double>(p) : 0.0); });
 }
 
 void CmdPoke(ParFile& par) {
@@ -300,7 +300,7 @@ void CmdBLoad(ParFile& par) {
   if (offset < 0) offset = 0;
   int32_t loaded = 0;
   if (count != 0 && handle) {
-    auto* block = static_cast<MemoryBlock*>(imaging::FromScriptAddress(handle));
+    auto* block = static_cast<MemoryBlock*>(base::FromScriptAddress(handle));
     int64_t available = std::max<int64_t>(block->length - offset, 0);
     count = std::min(count, available);
     if (count > 0) {
@@ -332,7 +332,7 @@ void CmdBLoad(ParFile& par) {
       std::fclose(f);
     }
   }
-  vars::StoreResultIfAsked(par, loaded);
+  StoreResultIfAsked(par, loaded);
 }
 
 void CmdBPut(ParFile& par) {
@@ -360,7 +360,7 @@ void CmdBPut(ParFile& par) {
       std::fclose(f);
     }
   }
-  vars::StoreResultIfAsked(par, written);
+  StoreResultIfAsked(par, written);
 }
 
 void CmdBSave(ParFile& par) {
@@ -373,10 +373,10 @@ void CmdBSave(ParFile& par) {
   int32_t n = WriteCount(slot, count);
   int32_t written = 0;
   if (n > 0) {
-    if (vars::ReplaceFile(platform::ResolvePath(name), slot.data, static_cast<size_t>(n))) written = n;
+    if (base::ReplaceFile(platform::ResolvePath(name), slot.data, static_cast<size_t>(n))) written = n;
     else filesaveerror(name);
   }
-  vars::StoreResultIfAsked(par, written);
+  StoreResultIfAsked(par, written);
 }
 
 }  // namespace kavrel::kernel

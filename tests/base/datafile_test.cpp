@@ -1,7 +1,7 @@
 // Data files and resources: LoadFile over every stored form and flag
 // combination, its reports for missing and corrupt files, Windows-style
 // names, and LoadResourceData / GetResourcePointer on a resource folder.
-#include "imaging/datafile.h"
+#include "base/datafile.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "imaging/datafile_format.h"
+#include "base/datafile_format.h"
 #include "kavrel.h"
 #include "platform/platform.h"
 #include "tools/kvpack/packed_file.h"
 
-namespace kavrel::imaging {
+namespace kavrel::base {
 namespace {
 
 namespace fs = std::filesystem;
@@ -250,4 +250,4 @@ TEST_F(DataFileTest, ResourcePointerIsTheDataInPlace) {
 }
 
 }  // namespace
-}  // namespace kavrel::imaging
+}  // namespace kavrel::base

@@ -22,16 +22,16 @@
 // Input that ends early reads as zero bits, the format's own rule.  A block
 // count of 0 stands for 65536 symbols, as in the classic 16-bit decoders, so
 // every block makes progress and zero input can never loop.
-#include "imaging/unpack.h"
+#include "base/unpack.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <mutex>
 
-#include "imaging/datafile_format.h"
+#include "base/datafile_format.h"
 
-namespace kavrel::imaging {
+namespace kavrel::base {
 
 namespace {
 
@@ -382,9 +382,9 @@ UnpackResult UnpackStream(const uint8_t* stream, size_t size, uint32_t slack) {
   return result;
 }
 
-}  // namespace kavrel::imaging
+}  // namespace kavrel::base
 
-using namespace kavrel::imaging;
+using namespace kavrel::base;
 
 extern "C" {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace kavrel::imaging {
+namespace kavrel::base {
 
 enum class ScrambleKind {
   kPlain,      // no signature: not a scrambled block
@@ -23,4 +23,4 @@ ScrambleKind CheckScrambled(const uint8_t* buffer, size_t size, size_t* keyLengt
 // size returned.
 size_t Descramble(uint8_t* buffer, size_t size);
 
-}  // namespace kavrel::imaging
+}  // namespace kavrel::base
