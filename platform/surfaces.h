@@ -1,9 +1,9 @@
 // Device surfaces of the platform: device-dependent bitmaps, DIB sections,
 // drawing contexts, palettes and cursors, in the classic GDI model the
 // runtime was designed against.  Handles are nonzero 32-bit values (0 means
-// none), so scripts and hosts can hold them.  The headless backend keeps
-// every object in memory and draws exactly; the screen is a 32-bit bitmap
-// of Screen()'s size.
+// none), so scripts and hosts can hold them.  The code is the same for every
+// display backend: every object is kept in memory and drawn exactly; the
+// screen is a 32-bit bitmap of Screen()'s size.
 //
 // Colours are COLORREF values 0x00BBGGRR.  Device bitmaps hold 1 bit (0 or
 // 1) or 32 bits (a COLORREF) per pixel; sections hold 8-bit indexes into
@@ -22,8 +22,8 @@ inline constexpr uint32_t kRopSrcCopy = 0x00CC0020, kRopSrcInvert = 0x00660046, 
                           kRopBlackness = 0x00000042, kRopWhiteness = 0x00FF0062;
 inline constexpr uint32_t kInvalidColour = 0xFFFFFFFF;
 
-// Whether the screen shows indexed colours through a palette.
-bool PaletteDevice();
+// Whether the screen shows indexed colours: PaletteDevice() in
+// system_palette.h.
 
 // A bitmap compatible with the screen (32 bits), or a monochrome one
 // (bitsPerPixel 1); contents 0 (black).  0 for sizes below 1 or above

@@ -6,7 +6,7 @@
 #include <limits>
 #include <mutex>
 
-#include "platform/surfaces.h"
+#include "platform/platform.h"
 
 namespace kavrel::platform {
 
@@ -56,6 +56,8 @@ bool SameColour(const PaletteEntry& a, const PaletteEntry& b) {
 }
 
 }  // namespace
+
+bool PaletteDevice() { return Screen().bitsPerPixel <= 8; }
 
 std::array<PaletteEntry, 256> SystemPaletteEntries() {
   State& s = Palette();

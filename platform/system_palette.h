@@ -15,6 +15,10 @@
 
 namespace kavrel::platform {
 
+// Whether the screen shows indexed colours through a palette (the system
+// palette matters only then).
+bool PaletteDevice();
+
 // Palette entries are the window system's (red, green, blue, flags).
 inline bool operator==(const PaletteEntry& a, const PaletteEntry& b) {
   return a.red == b.red && a.green == b.green && a.blue == b.blue && a.flags == b.flags;

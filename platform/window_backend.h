@@ -4,7 +4,7 @@
 // core never includes this header.
 #pragma once
 
-#include "platform/window_system.h"
+#include "platform/window_types.h"
 
 #include <cstdint>
 #include <functional>

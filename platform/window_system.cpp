@@ -6,6 +6,7 @@
 // always called with the mutex released, since a procedure runs the whole
 // interpreter and may call back into any function here, and other threads
 // must still be able to post meanwhile.
+#include "platform/window_system.h"
 #include "platform/window_backend.h"
 
 #include <algorithm>

@@ -32,33 +32,11 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/window_types.h"
+
+// Handle, Point, Rect, PaletteEntry, Message, CursorId and Capability are in
+// window_types.h.
 namespace kavrel::platform {
-
-// A window handle: a 32-bit number, 0 for none.  Handles are handed out in
-// increasing order and never reused while the process runs, so they are the
-// same from run to run of the same program.
-using Handle = uint32_t;
-inline constexpr Handle kNoWindow = 0;
-
-struct Point {
-  int x = 0, y = 0;
-  friend bool operator==(const Point&, const Point&) = default;
-};
-
-// A rectangle from (left, top) inclusive to (right, bottom) exclusive.
-struct Rect {
-  int left = 0, top = 0, right = 0, bottom = 0;
-  int Width() const { return right - left; }
-  int Height() const { return bottom - top; }
-  bool Empty() const { return right <= left || bottom <= top; }
-  bool Contains(Point p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
-  friend bool operator==(const Rect&, const Rect&) = default;
-};
-
-// One palette entry as the core stores palettes (the flags byte is ignored).
-struct PaletteEntry {
-  uint8_t red, green, blue, flags;
-};
 
 // ---------------------------------------------------------------------------
 // Message numbers
@@ -292,9 +270,6 @@ int16_t GetKeyState(uint32_t virtualKey);
 // Cursor
 // ---------------------------------------------------------------------------
 
-// A cursor: 0 is none (no cursor shown), the standard shapes have fixed ids,
-// created cursors get ids from kFirstCreatedCursor on.
-using CursorId = uint32_t;
 enum class CursorShape : uint32_t {
   kArrow = 1, kCross, kSizeNeSw, kSizeNs, kSizeNwSe, kSizeWe, kIBeam, kSizeAll, kUpArrow, kWait,
 };
@@ -321,18 +296,6 @@ bool SetCursorPos(int x, int y);
 // ---------------------------------------------------------------------------
 // The message queue
 // ---------------------------------------------------------------------------
-
-struct Message {
-  Handle window = kNoWindow;  // 0 for thread messages (WM_QUIT, PostThreadMessage)
-  uint32_t message = 0;
-  uintptr_t wParam = 0;
-  intptr_t lParam = 0;
-  uint32_t time = 0;          // TickCount() when the message was queued
-  Point point;                // cursor position (screen) when it was queued
-  // Filled by the backend for key-down messages: the character (1-255) that
-  // TranslateMessage makes of it, 0 for none.
-  uint32_t character = 0;
-};
 
 // Order in which messages come out of a thread's queue:
 //   1. posted and input messages, in the order they were queued (one queue,
@@ -445,13 +408,8 @@ bool PaintRect(Handle window, const Rect& rect, uint32_t rgb);
 // Capabilities
 // ---------------------------------------------------------------------------
 
-enum class Capability {
-  kWindows,         // a backend is installed: windows can be created
-  kRealDisplay,     // windows are seen by a person (false headless)
-  kPaletteDisplay,  // the screen uses a hardware palette (palette messages are sent)
-  kVirtualClock,    // time moves only with waiting, Sleep and timers (headless)
-  kScreenshots,     // the backend composes its screen into an image (headless::ComposeScreen)
-};
+// Whether the installed backend has the capability; false for every one
+// while no backend is installed.
 bool HasCapability(Capability capability);
 
 }  // namespace kavrel::platform

@@ -3,6 +3,7 @@
 // from a queue that tests and scripted runs fill in advance.
 #include "platform/platform.h"
 #include "platform/window_backend.h"
+#include "platform/window_system.h"
 
 #include <cstdio>
 #include <cstring>

@@ -280,7 +280,9 @@ bool HeadlessWindowSystem::HasCapability(Capability capability) {
   switch (capability) {
     case Capability::kWindows:
     case Capability::kVirtualClock:
-    case Capability::kScreenshots: return true;
+    case Capability::kScreenshots:
+    case Capability::kScriptedInput:
+    case Capability::kRunLog: return true;
     case Capability::kRealDisplay:
     case Capability::kPaletteDisplay: return false;
   }
@@ -368,6 +370,14 @@ Image HeadlessWindowSystem::ComposeScreen() const {
 bool HeadlessWindowSystem::WriteScreenshot(const std::string& path, std::string* error) const {
   Image image = ComposeScreen();
   return WritePng(path, image.rgb.data(), image.width, image.height, static_cast<size_t>(image.width) * 3, error);
+}
+
+std::unique_ptr<Display> CreateDisplay(const DisplayOptions& options) {
+  Options own;
+  own.screenWidth = options.screenWidth;
+  own.screenHeight = options.screenHeight;
+  own.timeLimit = options.timeLimit;
+  return std::make_unique<HeadlessWindowSystem>(own);
 }
 
 }  // namespace kavrel::platform::headless

@@ -13,16 +13,22 @@
 //
 // Use: construct one (it installs itself as the window backend and as the
 // clock of TickCount and Sleep), run the message loop, destroy it (which
-// uninstalls both).  One at a time; on the message-loop thread.
+// uninstalls both).  One at a time; on the message-loop thread.  Tests of the
+// platform construct it directly to read its record and screen; everything
+// else starts it by name through the list of display backends
+// (display_backends.h).
 #pragma once
 
+#include "platform/display.h"
 #include "platform/headless/input_script.h"
 #include "platform/platform.h"
 #include "platform/window_backend.h"
+#include "platform/window_system.h"
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -30,7 +36,7 @@
 
 namespace kavrel::platform::headless {
 
-inline constexpr uint64_t kNoTimeLimit = UINT64_MAX;
+using platform::kNoTimeLimit;
 
 struct Options {
   int screenWidth = 640;
@@ -67,7 +73,7 @@ struct Image {
   uint32_t Pixel(int x, int y) const;  // 0xRRGGBB; 0 outside
 };
 
-class HeadlessWindowSystem final : public WindowBackend, public ClockSource {
+class HeadlessWindowSystem final : public WindowBackend, public ClockSource, public Display {
  public:
   explicit HeadlessWindowSystem(Options options = {});
   ~HeadlessWindowSystem() override;
@@ -79,12 +85,12 @@ class HeadlessWindowSystem final : public WindowBackend, public ClockSource {
   void AddInput(std::vector<InputItem> items);
   // Parses and adds; false with the parser's message (name:line: ...).
   bool LoadInput(std::string_view text, std::string_view name, std::string* error);
-  bool LoadInputFile(const std::string& path, std::string* error);
+  bool LoadInputFile(const std::string& path, std::string* error) override;
 
   void SetTimeLimit(uint64_t milliseconds);
   // Moves the clock forward without waiting (as if the program had been busy).
   void Advance(uint64_t milliseconds);
-  uint64_t Time() const { return now_.load(); }
+  uint64_t Time() const override { return now_.load(); }
   bool Ended() const;
 
   // Which kinds the record keeps (RecordBit values; all by default).
@@ -92,6 +98,7 @@ class HeadlessWindowSystem final : public WindowBackend, public ClockSource {
   std::vector<RecordEntry> Record() const;
   std::string RecordText() const;  // every entry's Text() and a line break
   bool WriteRecord(const std::string& path, std::string* error) const;
+  bool WriteRunLog(const std::string& path, std::string* error) const override { return WriteRecord(path, error); }
 
   // The virtual screen as it looks now: the desktop colour, then the visible
   // top-level windows from the bottom of the z-order up, each with its frame
@@ -99,7 +106,7 @@ class HeadlessWindowSystem final : public WindowBackend, public ClockSource {
   // menu band) and its client area's backing store, children drawn clipped
   // to their parents' client areas.
   Image ComposeScreen() const;
-  bool WriteScreenshot(const std::string& path, std::string* error) const;
+  bool WriteScreenshot(const std::string& path, std::string* error) const override;
 
   // WindowBackend
   uint64_t Now() override { return now_.load(); }
@@ -133,5 +140,8 @@ class HeadlessWindowSystem final : public WindowBackend, public ClockSource {
   unsigned recordMask_ = kRecordAll;
   std::vector<RecordEntry> record_;
 };
+
+// The factory of the headless entry in the list of display backends.
+std::unique_ptr<Display> CreateDisplay(const DisplayOptions& options);
 
 }  // namespace kavrel::platform::headless

@@ -2,6 +2,7 @@
 // input_script.h).  Every malformed line is an error with its line number;
 // nothing in the text can make the parser read out of bounds or overflow.
 #include "platform/headless/input_script.h"
+#include "platform/window_system.h"
 
 #include "platform/platform.h"
 

@@ -2,6 +2,7 @@
 // the errors of bad lines with their line numbers.
 #include "platform/headless/input_script.h"
 #include "platform/platform.h"
+#include "platform/window_system.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-// Headless device surfaces: bitmaps, sections, contexts, palettes and
-// cursors kept in one handle table, drawn exactly in memory.
+// Device surfaces shared by every display backend: bitmaps, sections,
+// contexts, palettes and cursors kept in one handle table, drawn exactly in memory.
 #include "platform/surfaces.h"
 
 #include <algorithm>
@@ -119,8 +119,6 @@ uint32_t Solid(const Bitmap& d, uint32_t colour) {
 }
 
 }  // namespace
-
-bool PaletteDevice() { return Screen().bitsPerPixel <= 8; }
 
 SurfaceHandle CreateDeviceBitmap(int width, int height, int bitsPerPixel) {
   if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return 0;

@@ -1,0 +1,52 @@
+// A started display backend as the host sees it: the options it starts
+// with and the run services beside the window system (scripted input,
+// screenshots, the record of the run, its clock).  What a backend offers the
+// window system itself is window_backend.h; the list of backends and the one
+// that runs is display_backends.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kavrel::platform {
+
+inline constexpr uint64_t kNoTimeLimit = UINT64_MAX;
+
+struct DisplayOptions {
+  int screenWidth = 640;
+  int screenHeight = 480;
+  // Backends with a virtual clock end the run at this time (milliseconds);
+  // the others ignore it.
+  uint64_t timeLimit = kNoTimeLimit;
+};
+
+// The services a backend lacks (see its capabilities) fail with a message.
+// Called on the message-loop thread.
+class Display {
+ public:
+  virtual ~Display() = default;
+
+  // Capability::kScriptedInput: adds the input script in the file.  False
+  // with the parser's or the file's message.
+  virtual bool LoadInputFile(const std::string& path, std::string* error) {
+    return Lacks("takes no input script", error);
+  }
+  // Capability::kScreenshots: writes the screen as it looks now as PNG.
+  virtual bool WriteScreenshot(const std::string& path, std::string* error) const {
+    return Lacks("takes no screenshots", error);
+  }
+  // Capability::kRunLog: writes the record of the run, one line an entry.
+  virtual bool WriteRunLog(const std::string& path, std::string* error) const {
+    return Lacks("keeps no record of the run", error);
+  }
+  // Milliseconds on the backend's clock.
+  virtual uint64_t Time() const = 0;
+
+ private:
+  static bool Lacks(const char* what, std::string* error) {
+    if (error) *error = std::string("this display backend ") + what;
+    return false;
+  }
+};
+
+}  // namespace kavrel::platform

@@ -1,0 +1,27 @@
+// The display of a run as the host asks for it: a headless run started by
+// name from the list of display backends, and its services (scripted input,
+// screenshots, the record of the run, the virtual clock).  The display is
+// owned by the platform's list; these only reach it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kavrel::present {
+
+// Starts the headless backend with a screen of width x height and a time
+// limit (negative: none).  False when a display already runs.
+bool StartHeadlessRun(int32_t width, int32_t height, int64_t untilMs);
+// Adds the input script in the file; false with a message when no display
+// runs or the file cannot be read or parsed.
+bool LoadRunInput(const std::string& path, std::string* error);
+// Write the screen as PNG, or the record of the run; false when no display
+// runs or the file cannot be written.
+bool WriteRunScreenshot(const std::string& path);
+bool WriteRunLog(const std::string& path);
+// Milliseconds on the running display's clock; -1 when none runs.
+int64_t RunTime();
+// Stops the running display, if any.
+void StopRun();
+
+}  // namespace kavrel::present
