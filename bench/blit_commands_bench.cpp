@@ -115,7 +115,7 @@ class Bench {
   vars::MemoryBlock& Block() { return *block_; }
 
   // A script of the line repeated kCopyRepeat times, the block's handle in @1.
-  kernel::ParFile* Script(const std::string& line) {
+  std::unique_ptr<kernel::ParFile> Script(const std::string& line) {
     char set[64];
     std::snprintf(set, sizeof set, "set @1, %u\r\n", base::ToScriptAddress(block_));
     std::string text = set;
@@ -144,9 +144,8 @@ void Report(benchmark::State& state, int64_t commands, int64_t bytesEach) {
 void RunCommand(benchmark::State& state, const std::string& line, int64_t bytesEach) {
   Bench& b = Shared();
   if (!b.Ready()) return state.SkipWithError("no benchmark task");
-  kernel::ParFile* par = b.Script(line);
-  for (auto _ : state) kernel::RunPar(par, 1);
-  delete par;
+  std::unique_ptr<kernel::ParFile> par = b.Script(line);
+  for (auto _ : state) kernel::RunPar(par.get(), 1);
   Report(state, static_cast<int64_t>(state.iterations()) * kCopyRepeat, bytesEach);
 }
 
@@ -206,13 +205,13 @@ void BM_FadeCommand(benchmark::State& state) {
   Bench& b = Shared();
   if (!b.Ready()) return state.SkipWithError("no benchmark task");
   static const char kFade[] = "page set 1\r\nfade\r\n";
-  kernel::ParFile* par = kernel::ParFile::LoadFromMemory(kFade, sizeof kFade - 1, "BENCH.PAR", b.TaskOf(), false);
+  std::unique_ptr<kernel::ParFile> par =
+      kernel::ParFile::LoadFromMemory(kFade, sizeof kFade - 1, "BENCH.PAR", b.TaskOf(), false);
   platform::Handle window = present::GetWindowHandle(b.TaskOf(), 1);
   for (auto _ : state) {
     platform::InvalidateRect(window, nullptr, false);
-    kernel::RunPar(par, 1);
+    kernel::RunPar(par.get(), 1);
   }
-  delete par;
   Report(state, static_cast<int64_t>(state.iterations()), kPageW * kPageH);
 }
 void BM_FadeMemcpy(benchmark::State& state) { RunMemcpy(state, kPageW, kPageH); }

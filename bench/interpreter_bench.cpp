@@ -63,19 +63,18 @@ const std::string kVariables = Declarations() +
 
 void RunPar(benchmark::State& state, const std::string& text) {
   Task* task = BenchTask();
-  ParFile* par = ParFile::LoadFromMemory(text.data(), text.size(), "BENCH.PAR", task, false);
-  RunPar(par, 1);  // declarations made once, before timing
+  std::unique_ptr<ParFile> par = ParFile::LoadFromMemory(text.data(), text.size(), "BENCH.PAR", task, false);
+  RunPar(par.get(), 1);  // declarations made once, before timing
   uint64_t statements = 0, allocations = 0;
   for (auto _ : state) {
     uint64_t before = StatementsRun();
     uint64_t allocBefore = newCount.load() + kavrel::base::AllocationCount();
-    RunPar(par, 1);
+    RunPar(par.get(), 1);
     statements += StatementsRun() - before;
     allocations += newCount.load() + kavrel::base::AllocationCount() - allocBefore;
   }
   state.counters["statements/s"] = benchmark::Counter(static_cast<double>(statements), benchmark::Counter::kIsRate);
   state.counters["allocs/statement"] = static_cast<double>(allocations) / static_cast<double>(statements);
-  delete par;
 }
 
 void RunLua(benchmark::State& state, const char* setup, const char* loop, int statementsPerIteration) {

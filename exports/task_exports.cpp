@@ -123,19 +123,16 @@ KAVREL_API KavrelParFile* KAVREL_CALL KavrelLoadPar(KavrelTask* handle, const ch
   Task* task = FromHandle(handle);
   if (!path) return nullptr;
   try {
-    ParFile* par = ParFile::LoadFromFile(path, task, flags, false);
-    if (!par->HasText() || !par->task_) {
-      delete par;
-      return nullptr;
-    }
-    return reinterpret_cast<KavrelParFile*>(par);
+    std::unique_ptr<ParFile> par = ParFile::LoadFromFile(path, task, flags, false);
+    if (!par || !par->task()) return nullptr;
+    return reinterpret_cast<KavrelParFile*>(par.release());  // the host's from here on
   } catch (const ErrorDescription&) {
     return nullptr;
   }
 }
 
 KAVREL_API KavrelParFile* KAVREL_CALL KavrelCreateEmptyPar(KavrelTask* handle) {
-  return reinterpret_cast<KavrelParFile*>(ParFile::CreateEmpty(FromHandle(handle)));
+  return reinterpret_cast<KavrelParFile*>(ParFile::CreateEmpty(FromHandle(handle)).release());
 }
 
 KAVREL_API void KAVREL_CALL KavrelFreePar(KavrelParFile* par) { delete FromHandle(par); }
@@ -148,7 +145,7 @@ KAVREL_API int32_t KAVREL_CALL KavrelInterpreter(KavrelParFile* par, int32_t lin
 KAVREL_API int32_t KAVREL_CALL KavrelInterpreterEx(KavrelParFile* handle, int32_t line, const KavrelEventInfo* e) {
   ParFile* par = FromHandle(handle);
   if (par && e) {
-    Task* task = par->task_;
+    Task* task = par->task();
     SetTaskInt(task, "BUTTON", e->button);
     SetTaskInt(task, "EVENT", e->type);
     SetTaskInt(task, "ANI", e->animation);

@@ -127,16 +127,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DestroyHotRegion(reinterpret_cast<KavrelHotSet*>(w.hots));
   present::Fill(*w.page, 0);
   kernel::ReleaseTaskData(task);
-  ParFile* par = ParFile::LoadFromMemory(data, size, "FUZZ.PAR", task, false);
-  if (par->HasText()) {
+  std::unique_ptr<ParFile> par = ParFile::LoadFromMemory(data, size, "FUZZ.PAR", task, false);
+  if (par) {
     SetStatementLimit(2000);
     try {
-      RunPar(par, 1);
+      RunPar(par.get(), 1);
     } catch (const wsEnd&) {
     } catch (const ErrorDescription&) {
     }
     SetStatementLimit(0);
   }
-  delete par;
   return 0;
 }

@@ -57,16 +57,15 @@ class ScratchFolder {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScratchFolder scratch;
   Task* task = FuzzTask();
-  ParFile* par = ParFile::LoadFromMemory(data, size, "FUZZ.PAR", task, false);
-  if (par->HasText()) {
+  std::unique_ptr<ParFile> par = ParFile::LoadFromMemory(data, size, "FUZZ.PAR", task, false);
+  if (par) {
     SetStatementLimit(2000);
     try {
-      RunPar(par, 1);
+      RunPar(par.get(), 1);
     } catch (const wsEnd&) {
     } catch (const ErrorDescription&) {
     }
     SetStatementLimit(0);
   }
-  delete par;
   return 0;
 }

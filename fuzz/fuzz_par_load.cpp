@@ -9,21 +9,20 @@
 using namespace kavrel::kernel;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  ParFile* par = ParFile::LoadFromMemory(data, size, "FUZZ.PAR", nullptr, false);
-  if (par->HasText()) {
+  std::unique_ptr<ParFile> par = ParFile::LoadFromMemory(data, size, "FUZZ.PAR", nullptr, false);
+  if (par) {
     for (const char* label : {"START", "", "A", "LOOP"}) {
       try {
-        par->currentLine_ = 1;
+        par->SetCurrentLine(1);
         par->LookupLabel(label, true);
       } catch (const ErrorDescription&) {
       }
     }
-    for (int32_t n = 0; n <= par->lineCount_ + 1; ++n) {
+    for (int32_t n = 0; n <= par->lineCount() + 1; ++n) {
       const char* file;
       int32_t line;
       par->MapLine(n, &file, &line);
     }
   }
-  delete par;
   return 0;
 }

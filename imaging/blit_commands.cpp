@@ -29,7 +29,7 @@ using present::Window;
 // command's page error, raised before anything else is read.
 Window& PageArgument(ParFile& par, const char* label) {
   int32_t n = par.IntArgument();
-  Window* w = present::GetWindow(par.task_, n);
+  Window* w = present::GetWindow(par.task(), n);
   if (!w || !w->page) report_error(kError, "%s: Illegal page number %d", label, n);
   return *w;
 }
@@ -46,7 +46,7 @@ Point PairArgument(ParFile& par) {
   return p;
 }
 
-void ToPage(const ParFile& par, Point& p) { present::ScriptToPage(par.task_, p.x, p.y); }
+void ToPage(const ParFile& par, Point& p) { present::ScriptToPage(par.task(), p.x, p.y); }
 
 // The rectangle arguments of the block forms: x, y, w, h [, sx, sy], each
 // pair converted by itself once all are read.  A missing source position
@@ -160,7 +160,7 @@ void DrawSpriteCommand(ParFile& par, Turn turn) {
   ToPage(par, at);
   // Without a current page, or with pages that are not device-independent
   // sections, there is nothing to draw on: the file is not even read.
-  Window* w = present::GetWindow(par.task_, 0);
+  Window* w = present::GetWindow(par.task(), 0);
   if (!w || !w->page || present::PageMode() != 1) return;
   std::span<const uint8_t> sprites = source.Bytes();
   if (sprites.empty()) return;
@@ -201,7 +201,7 @@ void SizeCommand(ParFile& par, bool info) {
     pairs[0] = {sizes->frameWidth, sizes->frameHeight};
   }
   for (int i = 0; i < Count / 2; ++i) {
-    present::PageToScript(par.task_, pairs[i].x, pairs[i].y);
+    present::PageToScript(par.task(), pairs[i].x, pairs[i].y);
     kernel::StoreInt(refs[2 * i], pairs[i].x);
     kernel::StoreInt(refs[2 * i + 1], pairs[i].y);
   }

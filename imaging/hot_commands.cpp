@@ -96,9 +96,9 @@ void LoadMap(ParFile& par, const char* label, int32_t flags, bool needsSet) {
   PictureArgument picture = ReadPicture(par);
   int32_t n = 0;
   if (par.AcceptComma()) n = par.IntArgument();
-  present::Window* w = present::GetWindow(par.task_, n);
+  present::Window* w = present::GetWindow(par.task(), n);
   if (!w || (needsSet && !w->hots))
-    report_error(kError, "%s: Illegal page number %d", label, n == 0 ? PageNumber(par.task_) : n);
+    report_error(kError, "%s: Illegal page number %d", label, n == 0 ? PageNumber(par.task()) : n);
   if (!w->hots) return;
   if (picture.fromBlock) {
     imaging::PackedDib dib = BlockBitmap(picture.handle);
@@ -146,8 +146,8 @@ void CmdHotBlock(ParFile& par) {
     PictureArgument picture = ReadPicture(par);
     int32_t key = kNoKey;
     if (par.AcceptComma()) key = par.IntArgument();
-    present::Window& w = HotWindow(par.task_);
-    present::ScriptToPage(par.task_, x, y);
+    present::Window& w = HotWindow(par.task());
+    present::ScriptToPage(par.task(), x, y);
     CopyHotBlock(SetOf(w), picture, x, y, -1, -1, key);
     return;
   }
@@ -157,15 +157,15 @@ void CmdHotBlock(ParFile& par) {
   par.ExpectComma();
   int32_t value = par.IntArgument();
   if (par.AcceptComma()) par.IntArgument();  // an old sixth value, read and ignored
-  present::Window& w = HotWindow(par.task_);
-  present::ScriptToPage(par.task_, x, y);
-  present::ScriptToPage(par.task_, width, height);
+  present::Window& w = HotWindow(par.task());
+  present::ScriptToPage(par.task(), x, y);
+  present::ScriptToPage(par.task(), width, height);
   HotBlock(SetOf(w), x, y, width, height, value);
 }
 
-void CmdHotSave(ParFile& par) { HotSave(SetOf(HotWindow(par.task_))); }
+void CmdHotSave(ParFile& par) { HotSave(SetOf(HotWindow(par.task()))); }
 
-void CmdHotLoad(ParFile& par) { HotRestore(SetOf(HotWindow(par.task_))); }
+void CmdHotLoad(ParFile& par) { HotRestore(SetOf(HotWindow(par.task()))); }
 
 void CmdHotRect(ParFile& par) {
   int32_t region = par.IntArgument();
@@ -175,11 +175,11 @@ void CmdHotRect(ParFile& par) {
     if (i > 0) par.ExpectComma();
     refs[i] = par.NumericRef();
   }
-  present::Window& w = HotWindow(par.task_);
+  present::Window& w = HotWindow(par.task());
   KavrelRect r{};
   HotRect(SetOf(w), region, &r);
-  present::PageToScript(par.task_, r.left, r.top);
-  present::PageToScript(par.task_, r.right, r.bottom);
+  present::PageToScript(par.task(), r.left, r.top);
+  present::PageToScript(par.task(), r.right, r.bottom);
   kernel::StoreInt(refs[0], r.left);
   kernel::StoreInt(refs[1], r.top);
   kernel::StoreInt(refs[2], static_cast<int32_t>(int64_t{r.right} - r.left));
@@ -192,23 +192,23 @@ void CmdKillHot(ParFile& par) {
     region = par.IntArgument();
     if (par.AcceptComma()) newValue = par.IntArgument();
   }
-  KillHot(SetOf(HotWindow(par.task_)), region, newValue);
+  KillHot(SetOf(HotWindow(par.task())), region, newValue);
 }
 
 void CmdXKillHot(ParFile& par) {
   int32_t region = par.IntArgument();
-  KillHot(SetOf(HotWindow(par.task_)), region, imaging::kHotRestoreFromOriginal);
+  KillHot(SetOf(HotWindow(par.task())), region, imaging::kHotRestoreFromOriginal);
 }
 
 void CmdBlock(ParFile& par) {
-  present::Window* w = present::GetWindow(par.task_, 0);
-  if (!w || !w->page) IllegalActivePage(par.task_);
+  present::Window* w = present::GetWindow(par.task(), 0);
+  if (!w || !w->page) IllegalActivePage(par.task());
   present::Page& page = *w->page;
   int32_t x = par.IntArgument();
   par.ExpectComma();
   int32_t y = par.IntArgument();
   par.ExpectComma();
-  present::ScriptToPage(par.task_, x, y);
+  present::ScriptToPage(par.task(), x, y);
   const bool isPicture = par.StringNext() != 0;
   PictureArgument picture;
   int32_t width = 0, height = 0;
@@ -218,7 +218,7 @@ void CmdBlock(ParFile& par) {
     width = par.IntArgument();
     par.ExpectComma();
     height = par.IntArgument();
-    present::ScriptToPage(par.task_, width, height);
+    present::ScriptToPage(par.task(), width, height);
   }
   int32_t hot = kNoHot;
   if (par.AcceptComma()) hot = par.IntArgument();
@@ -257,7 +257,7 @@ void CmdBlock(ParFile& par) {
 }
 
 void CmdXxHot(ParFile& par) {
-  present::Window* w = present::GetWindow(par.task_, 0);
+  present::Window* w = present::GetWindow(par.task(), 0);
   if (!w || !w->hots || !w->page || !w->handle) return;
   const present::Page& page = *w->page;
   if (page.width <= 0 || page.height <= 0) return;

@@ -17,18 +17,18 @@ using vars::Array;
 
 namespace {
 
-Array* SlotArray(ParFile& par, int32_t n) { return Array::FromHandle(par.task_->arrays[n]); }
+Array* SlotArray(ParFile& par, int32_t n) { return Array::FromHandle(par.task()->arrays[n]); }
 
 void MakeArray(ParFile& par, int32_t type) {
   int32_t n = ArrayNumber(par);
   par.ExpectComma();
   int32_t size = par.IntArgument();
   delete SlotArray(par, n);
-  par.task_->arrays[n] = Array::Create(type, size);
+  par.task()->arrays[n] = Array::Create(type, size);
 }
 
 // The task's escape character on this thread for the life of the command.
-vars::FilterScope TaskFilter(ParFile& par) { return vars::FilterScope(static_cast<char>(par.task_->filterChar)); }
+vars::FilterScope TaskFilter(ParFile& par) { return vars::FilterScope(static_cast<char>(par.task()->filterChar)); }
 
 }  // namespace
 
@@ -43,7 +43,7 @@ void CmdArrayInit(ParFile& par) {
 void CmdArrayClose(ParFile& par) {
   int32_t n = ArrayNumber(par);
   Array* a = SlotArray(par, n);
-  par.task_->arrays[n] = nullptr;
+  par.task()->arrays[n] = nullptr;
   delete a;
 }
 
@@ -173,7 +173,7 @@ void CmdDir(ParFile& par) {
 }
 
 void CmdFilter(ParFile& par) {
-  int32_t previous = par.task_->filterChar;
+  int32_t previous = par.task()->filterChar;
   if (par.AcceptArrow()) {
     StoreInt(par.IntOrCharRef(), previous);
     return;
@@ -186,7 +186,7 @@ void CmdFilter(ParFile& par) {
   } else {
     c = par.IntArgument() & 0xFF;
   }
-  par.task_->filterChar = c;
+  par.task()->filterChar = c;
   StoreResultIfAsked(par, previous);
 }
 

@@ -9,11 +9,14 @@
 // in a script never deepens the machine stack; only DO and EXEC run a nested
 // statement loop, and their depth is limited.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "kernel/commands.h"
 #include "kernel/errors.h"
+#include "kernel/file_entry.h"
 #include "kernel/interpreter.h"
 #include "kernel/task.h"
 #include "vars/memory_block.h"
@@ -45,28 +48,21 @@ BlockRecord* NewRecord(int32_t kind) {
   return b;
 }
 
-void Push(ParFile& par, BlockRecord* b) {
-  b->next = par.blockStack_;
-  par.blockStack_ = b;
-}
+void Push(ParFile& par, BlockRecord* b) { par.PushBlock(b); }
 
-void PopAndFree(ParFile& par) {
-  BlockRecord* b = par.blockStack_;
-  par.blockStack_ = b->next;
-  delete b;
-}
+void PopAndFree(ParFile& par) { par.PopBlock(); }
 
 // Frees every record above b (b stays).
 void FreeAbove(ParFile& par, BlockRecord* b) {
-  while (par.blockStack_ != b) PopAndFree(par);
+  while (par.blocks() != b) PopAndFree(par);
 }
 
 // The record of the given kind whose closing line is the current line; a
 // call record or the end of the stack raises message.
 BlockRecord* FindRecord(ParFile& par, int32_t kind, const char* message) {
-  for (BlockRecord* b = par.blockStack_; b; b = b->next) {
+  for (BlockRecord* b = par.blocks(); b; b = b->next) {
     if (b->kind == BlockRecord::kCall) break;
-    if (b->kind == kind && b->endLine == par.currentLine_) return b;
+    if (b->kind == kind && b->endLine == par.currentLine()) return b;
   }
   report_error(kInterpreter, "%s", message);
 }
@@ -102,7 +98,7 @@ const char* CloserOf(const char* line) {
 // nested blocks, or 0 when the file ends first.
 int32_t ScanForward(const ParFile& par, int32_t from, const char* stopA, const char* stopB) {
   std::vector<const char*> open;
-  for (int32_t l = from; l >= 1 && l <= par.lineCount_; ++l) {
+  for (int32_t l = from; l >= 1 && l <= par.lineCount(); ++l) {
     const char* line = par.LineText(l);
     if (open.empty()) {
       if (Begins(line, stopA) || Begins(line, stopB)) return l;
@@ -136,10 +132,9 @@ const PartnerRule& RuleOf(Partner p) {
 // entry when the block table is valid, else the scan.  A missing partner
 // leaves the current line where it is and raises the block's error.
 void FindPartner(ParFile& par, Partner p) {
-  int32_t line = par.currentLine_;
-  if (par.blockTableValid_ && par.jumpTable_ && line >= 1 && line <= par.lineCount_ &&
-      par.jumpTable_[line - 1] != -1) {
-    par.GoToLine(par.jumpTable_[line - 1]);
+  int32_t line = par.currentLine();
+  if (par.blockTableValid() && par.JumpEntry(line) != -1) {
+    par.GoToLine(par.JumpEntry(line));
     return;
   }
   const PartnerRule& rule = RuleOf(p);
@@ -170,25 +165,7 @@ void ReadArgumentsInto(ParFile& par, int32_t* ints, char (*strings)[kLocalString
   }
 }
 
-void ReadArguments(ParFile& par, ParFile& target) { ReadArgumentsInto(par, target.localInts_, target.localStrings_); }
-
-// Deletes a file made by a command unless it was handed on.
-class OwnedPar {
- public:
-  explicit OwnedPar(ParFile* p) : p_(p) {}
-  ~OwnedPar() { delete p_; }
-  OwnedPar(const OwnedPar&) = delete;
-  OwnedPar& operator=(const OwnedPar&) = delete;
-  ParFile* get() const { return p_; }
-  ParFile* release() {
-    ParFile* p = p_;
-    p_ = nullptr;
-    return p;
-  }
-
- private:
-  ParFile* p_;
-};
+void ReadArguments(ParFile& par, ParFile& target) { ReadArgumentsInto(par, target.localInts(), target.localStrings()); }
 
 // Counts a nested statement loop for the length of its run.
 class NestedRun {
@@ -238,20 +215,17 @@ void ReadTarget(ParFile& par, Target& t) {
 
 // Loads a PAR file for CALL, LOAD or EXEC with the global part appended.  A
 // missing file is a warning (a script error of severity 1 during a run).
-ParFile* LoadTarget(ParFile& par, const Target& t) {
+std::unique_ptr<ParFile> LoadTarget(ParFile& par, const Target& t) {
   if (t.block) {
     auto* block = static_cast<vars::MemoryBlock*>(base::FromScriptAddress(t.block));
-    ParFile* f = ParFile::LoadFromMemory(block->content, static_cast<size_t>(block->length), block->fileName,
-                                         par.task_, true);
-    if (!f->HasText() || !f->task_) {
-      delete f;
+    std::unique_ptr<ParFile> f = ParFile::LoadFromMemory(block->content, static_cast<size_t>(block->length),
+                                                         block->fileName, par.task(), true);
+    if (!f || !f->task())
       report_error(kError, "%08X: invalid memory block handle", static_cast<unsigned>(t.block));
-    }
     return f;
   }
-  ParFile* f = ParFile::LoadFromFile(t.name, par.task_, 0, true);
-  if (!f->HasText() || !f->task_) {
-    delete f;
+  std::unique_ptr<ParFile> f = ParFile::LoadFromFile(t.name, par.task(), 0, true);
+  if (!f || !f->task()) {
     warnfilenotfound(t.name);
     report_error(kError, "%s: File not found", t.name);
   }
@@ -260,25 +234,14 @@ ParFile* LoadTarget(ParFile& par, const Target& t) {
 
 // CALL and the current-file form of LOAD: the new file becomes the task's
 // current file and the run continues there.
-[[noreturn]] void SwitchFile(ParFile& par, bool replace) {
+// par is the task's current file.
+[[noreturn]] void SwitchFile(ParFile& par, FileEntry::Link link) {
   Target t;
   ReadTarget(par, t);
-  OwnedPar f(LoadTarget(par, t));
-  if (par.AcceptComma()) ReadArguments(par, *f.get());
-  Task* task = par.task_;
-  ParFile* next = f.release();
-  if (replace) {
-    next->caller_ = par.caller_;
-    task->currentPar = next;
-    delete &par;
-  } else {
-    next->caller_ = &par;
-    par.returnLine_ = par.currentLine_;
-    task->currentPar = next;
-  }
-  parcall request{1, {}, 0};
-  std::snprintf(request.label, sizeof request.label, "%s", t.label);
-  throw request;
+  std::unique_ptr<ParFile> f = LoadTarget(par, t);
+  if (par.AcceptComma()) ReadArguments(par, *f);
+  EnterFile(*par.task(), std::move(f), {link, FileEntry::kFromStatement, t.label});
+  std::abort();  // not reached: entering from a statement unwinds to the run routine
 }
 
 bool IsProgramName(const char* name) {
@@ -315,14 +278,14 @@ void CmdElse(ParFile& par) { FindPartner(par, Partner::kElse); }
 // ---------------------------------------------------------------------------
 
 void CmdWhile(ParFile& par) {
-  int32_t line = par.currentLine_;
-  const char* after = par.position_;
+  int32_t line = par.currentLine();
+  const char* after = par.position();
   int32_t condition = par.IntArgument();
   FindPartner(par, Partner::kWhile);
   if (!condition) return;  // continue after the WEND
   BlockRecord* b = NewRecord(BlockRecord::kWhile);
   b->startLine = line;
-  b->endLine = par.currentLine_;
+  b->endLine = par.currentLine();
   b->position = after;
   Push(par, b);
   par.GoToLine(line);
@@ -331,17 +294,17 @@ void CmdWhile(ParFile& par) {
 void CmdWend(ParFile& par) {
   BlockRecord* b = FindRecord(par, BlockRecord::kWhile, "'WEND' without 'WHILE'");
   FreeAbove(par, b);
-  par.position_ = b->position;
+  par.SetPosition(b->position);
   if (par.IntArgument()) par.GoToLine(b->startLine);
   else PopAndFree(par);
 }
 
 void CmdRepeat(ParFile& par) {
-  int32_t line = par.currentLine_;
+  int32_t line = par.currentLine();
   FindPartner(par, Partner::kRepeat);
   BlockRecord* b = NewRecord(BlockRecord::kRepeat);
   b->startLine = line;
-  b->endLine = par.currentLine_;
+  b->endLine = par.currentLine();
   Push(par, b);
   par.GoToLine(line);
 }
@@ -354,8 +317,8 @@ void CmdUntil(ParFile& par) {
 }
 
 void CmdFor(ParFile& par) {
-  int32_t line = par.currentLine_;
-  const char* after = par.position_;
+  int32_t line = par.currentLine();
+  const char* after = par.position();
   int32_t* var = par.IntRef();
   par.ExpectComma();
   int32_t start = par.IntArgument();
@@ -366,7 +329,7 @@ void CmdFor(ParFile& par) {
   FindPartner(par, Partner::kFor);
   BlockRecord* b = NewRecord(BlockRecord::kFor);
   b->startLine = line;
-  b->endLine = par.currentLine_;
+  b->endLine = par.currentLine();
   b->limit = limit;
   b->step = step;
   b->position = after;
@@ -377,7 +340,7 @@ void CmdFor(ParFile& par) {
 void CmdNext(ParFile& par) {
   BlockRecord* b = FindRecord(par, BlockRecord::kFor, "'NEXT' without 'FOR'");
   FreeAbove(par, b);
-  par.position_ = b->position;
+  par.SetPosition(b->position);
   int32_t* var = par.IntRef();
   int32_t v;
   std::memcpy(&v, var, sizeof v);
@@ -399,21 +362,21 @@ namespace {
 // line after which execution continues: the matching CASE, the first
 // DEFAULT, or the line before the ENDSWITCH.
 void SelectCase(ParFile& par, int32_t value) {
-  int32_t switchLine = par.currentLine_;
-  bool table = par.blockTableValid_ && par.jumpTable_;
+  int32_t switchLine = par.currentLine();
+  bool table = par.blockTableValid();
   int32_t defaultLine = 0;
   int32_t l = switchLine + 1;
   char word[20];
-  while (l >= 1 && l <= par.lineCount_) {
+  while (l >= 1 && l <= par.lineCount()) {
     const char* line = par.LineText(l);
     auto nextLabel = [&]() {
-      int32_t entry = table ? par.jumpTable_[l - 1] : -1;
+      int32_t entry = table ? par.JumpEntry(l) : -1;
       l = (entry >= l) ? entry + 1 : l + 1;  // the entry is the line before the next label
     };
     if (Begins(line, "CASE")) {
       par.GoToLine(l);
-      par.position_ = ReadWordFrom(par.position_, word);
-      par.currentLine_ = switchLine;  // errors belong to the SWITCH
+      par.SetPosition(ReadWordFrom(par.position(), word));
+      par.SetCurrentLine(switchLine);  // errors belong to the SWITCH
       int32_t v = par.IntArgument();
       if (v == value) {
         par.GoToLine(l);
@@ -441,19 +404,19 @@ void SelectCase(ParFile& par, int32_t value) {
 }  // namespace
 
 void CmdSwitch(ParFile& par) {
-  int32_t line = par.currentLine_;
+  int32_t line = par.currentLine();
   int32_t value = par.IntArgument();
   int32_t endLine;
   int32_t resume;
-  if (par.blockTableValid_ && par.jumpTable_ && par.jumpTable_[line - 1] != -1) {
-    endLine = par.jumpTable_[line - 1];
+  if (par.blockTableValid() && par.JumpEntry(line) != -1) {
+    endLine = par.JumpEntry(line);
     SelectCase(par, value);
-    resume = par.currentLine_;
+    resume = par.currentLine();
   } else {
     // Without pairs from the pre-scan the case is selected first and the
     // ENDSWITCH searched from there.
     SelectCase(par, value);
-    resume = par.currentLine_;
+    resume = par.currentLine();
     endLine = ScanForward(par, resume + 1, "ENDS", nullptr);
     if (!endLine) {
       par.GoToLine(line);
@@ -479,7 +442,7 @@ void CmdEndSwitch(ParFile& par) {
 
 void CmdBreak(ParFile& par) {
   if (par.MoreArguments() && par.IntArgument() == 0) return;
-  BlockRecord* b = par.blockStack_;
+  BlockRecord* b = par.blocks();
   if (!b || b->kind == BlockRecord::kCall) report_error(kInterpreter, "misplaced 'BREAK'");
   par.GoToLine(b->endLine);
   PopAndFree(par);
@@ -487,7 +450,7 @@ void CmdBreak(ParFile& par) {
 
 void CmdContinue(ParFile& par) {
   if (par.MoreArguments() && par.IntArgument() == 0) return;
-  BlockRecord* b = par.blockStack_;
+  BlockRecord* b = par.blocks();
   while (b && b->kind == BlockRecord::kSwitch) b = b->next;
   if (!b || b->kind == BlockRecord::kCall) report_error(kInterpreter, "misplaced 'CONTINUE'");
   FreeAbove(par, b);
@@ -505,7 +468,7 @@ void CmdJump(ParFile& par) {
 }
 
 void CmdSubroutine(ParFile& par) {
-  int32_t line = par.currentLine_;
+  int32_t line = par.currentLine();
   char label[20];
   bool computed = par.AcceptOpen();
   if (computed) {
@@ -516,24 +479,24 @@ void CmdSubroutine(ParFile& par) {
   } else {
     par.ReadWord(label);
   }
-  const char* after = par.position_;
+  const char* after = par.position();
   // A computed label has no jump table entry: the pre-scan saw no word.
   par.LookupLabel(label, true, !computed);
-  int32_t target = par.currentLine_;
-  par.currentLine_ = line;
-  par.position_ = after;
+  int32_t target = par.currentLine();
+  par.SetCurrentLine(line);
+  par.SetPosition(after);
 
   // The new locals, read before anything changes.
   int32_t ints[10] = {};
   char strings[10][kLocalStringSize] = {};
   par.SkipBlanks();
-  if (par.MoreArguments() && !(par.position_[0] == '-' && par.position_[1] == '>'))
+  if (par.MoreArguments() && !(par.position()[0] == '-' && par.position()[1] == '>'))
     ReadArgumentsInto(par, ints, strings);
   NumRef result{nullptr, RefKind::kInt};
   if (par.AcceptArrow()) result = par.IntOrCharRef();
 
   int32_t depth = 1;
-  for (BlockRecord* b = par.blockStack_; b; b = b->next)
+  for (BlockRecord* b = par.blocks(); b; b = b->next)
     if (b->kind == BlockRecord::kCall) {
       depth = b->limit + 1;
       break;
@@ -545,30 +508,29 @@ void CmdSubroutine(ParFile& par) {
   b->limit = depth;
   b->result = result.address;
   b->resultIsChar = result.kind == RefKind::kChar;
-  std::memcpy(b->savedInts, par.localInts_, sizeof b->savedInts);
-  std::memcpy(b->savedStrings, par.localStrings_, sizeof b->savedStrings);
+  std::memcpy(b->savedInts, par.localInts(), sizeof b->savedInts);
+  std::memcpy(b->savedStrings, par.localStrings(), sizeof b->savedStrings);
   Push(par, b);
-  std::memcpy(par.localInts_, ints, sizeof ints);
+  std::memcpy(par.localInts(), ints, sizeof ints);
   for (int i = 0; i < 10; ++i) {
-    std::memcpy(par.localStrings_[i], strings[i], kLocalStringSize);
-    par.localStrings_[i][0] = static_cast<char>(kLocalCapacity);
+    std::memcpy(par.localStrings()[i], strings[i], kLocalStringSize);
+    par.localStrings()[i][0] = static_cast<char>(kLocalCapacity);
   }
   par.GoToLine(target);
 }
 
 void CmdReturn(ParFile& par) {
   // Pending loops and switches of the subroutine end with it.
-  while (par.blockStack_ && par.blockStack_->kind != BlockRecord::kCall) PopAndFree(par);
+  while (par.blocks() && par.blocks()->kind != BlockRecord::kCall) PopAndFree(par);
   bool hasValue = par.MoreArguments();
   int32_t value = hasValue ? par.IntArgument() : 0;
-  BlockRecord* call = par.blockStack_;
+  BlockRecord* call = par.blocks();
   if (!call) {
-    par.returning_ = 1;
-    par.returnValue_ = value;
+    par.Return(value);
     return;
   }
-  std::memcpy(par.localInts_, call->savedInts, sizeof par.localInts_);
-  std::memcpy(par.localStrings_, call->savedStrings, sizeof par.localStrings_);
+  std::memcpy(par.localInts(), call->savedInts, sizeof par.localInts());
+  std::memcpy(par.localStrings(), call->savedStrings, sizeof par.localStrings());
   if (call->result) {
     if (call->resultIsChar) *static_cast<uint8_t*>(call->result) = static_cast<uint8_t>(value);
     else std::memcpy(call->result, &value, sizeof value);
@@ -582,21 +544,15 @@ void CmdReturn(ParFile& par) {
 // ---------------------------------------------------------------------------
 
 void CmdExit(ParFile& par) {
-  Task* task = par.task_;
-  if (task && task->currentPar == &par && par.caller_) {
-    ParFile* caller = par.caller_;
-    task->currentPar = caller;
-    par.caller_ = nullptr;
-    delete &par;
-    throw parcall{caller->returnLine_ + 1, {}, 1};
-  }
+  Task* task = par.task();
+  if (task && task->currentPar == &par && par.caller()) ReturnToCaller(*task);
   CmdReturn(par);
 }
 
 void CmdCall(ParFile& par) {
-  if (!par.task_ || par.task_->currentPar != &par)
+  if (!par.task() || par.task()->currentPar != &par)
     report_error(kInterpreter, "'CALL' may only be used in the current main PAR-file");
-  SwitchFile(par, false);
+  SwitchFile(par, FileEntry::kCall);
 }
 
 void CmdExec(ParFile& par) {
@@ -604,22 +560,22 @@ void CmdExec(ParFile& par) {
   ReadTarget(par, t);
   UpperCase(t.name);
   if (!t.block && IsProgramName(t.name)) report_error(kError, "Command 'EXEC' is not available yet");
-  OwnedPar f(LoadTarget(par, t));
-  if (par.AcceptComma()) ReadArguments(par, *f.get());
+  std::unique_ptr<ParFile> f = LoadTarget(par, t);
+  if (par.AcceptComma()) ReadArguments(par, *f);
   int32_t result;
   {
     NestedRun nested("EXEC");
-    result = StatementLoop(*f.get(), t.label, 1);
+    result = StatementLoop(*f, t.label, 1);
   }
   SetParNames(par);
-  delete f.release();
+  f.reset();
   if (par.AcceptArrow()) StoreResult(par.IntOrCharRef(), result);
 }
 
 void CmdLoad(ParFile& par) {
-  Task* task = par.task_;
+  Task* task = par.task();
   if (task && task->globalPar == &par) report_error(kInterpreter, "Cannot 'LOAD' in GLOBAL.PAR");
-  if (task && task->currentPar == &par) SwitchFile(par, true);
+  if (task && task->currentPar == &par) SwitchFile(par, FileEntry::kReplace);
   SetTaskInt(task, "EVENT", 0);
   SetTaskInt(task, "BUTTON", 0);
   CmdExec(par);
@@ -646,7 +602,7 @@ void CmdDo(ParFile& par) {
     text[n] = '\r';
     text[n + 1] = 0;
     TransientText transient(par);
-    par.position_ = rest;
+    par.SetPosition(rest);
     direct(par);
     return;
   }
@@ -654,14 +610,14 @@ void CmdDo(ParFile& par) {
   text[n + 1] = '\n';
   text[n + 2] = 0;
   char* lines[2] = {text, nullptr};
-  OwnedPar tmp(ParFile::FromLines(lines, par.task_));
-  std::memcpy(tmp.get()->localInts_, par.localInts_, sizeof par.localInts_);
+  std::unique_ptr<ParFile> tmp = ParFile::FromLines(lines, par.task());
+  std::memcpy(tmp->localInts(), par.localInts(), sizeof par.localInts());
   {
     NestedRun nested("DO");
-    StatementLoop(*tmp.get(), "", 1);
+    StatementLoop(*tmp, "", 1);
   }
   SetParNames(par);
-  std::memcpy(par.localInts_, tmp.get()->localInts_, sizeof par.localInts_);
+  std::memcpy(par.localInts(), tmp->localInts(), sizeof par.localInts());
 }
 
 // ---------------------------------------------------------------------------
@@ -672,22 +628,21 @@ namespace {
 
 // Moves readPosition to the next data item.
 void NextDataItem(ParFile& par) {
-  const char* p = par.readPosition_;
-  if (par.readLine_ >= 1 && p) {
+  const char* p = par.readPosition();
+  if (par.readLine() >= 1 && p) {
     while (IsBlank(static_cast<unsigned char>(*p))) ++p;
     if (*p == ',') {
-      par.readPosition_ = p + 1;
+      par.SetReadPosition(p + 1);
       return;
     }
   }
-  if (!(par.readLine_ >= 1 && par.readPosition_ == par.LineText(par.readLine_))) ++par.readLine_;
+  if (!(par.readLine() >= 1 && par.readPosition() == par.LineText(par.readLine()))) par.SetReadPoint(par.readLine() + 1, par.readPosition());
   char word[20];
-  for (int32_t l = par.readLine_; l >= 1 && l <= par.lineCount_; ++l) {
+  for (int32_t l = par.readLine(); l >= 1 && l <= par.lineCount(); ++l) {
     const char* after = ReadWordFrom(par.LineText(l), word);
     if (std::strcmp(word, "DATA") != 0) continue;
     while (*after == ' ' || *after == '\t') ++after;
-    par.readLine_ = l;
-    par.readPosition_ = after;
+    par.SetReadPoint(l, after);
     return;
   }
   report_error(kInterpreter, "READ reached the end of the file");
@@ -702,29 +657,29 @@ void CmdRead(ParFile& par) {
     if (kind == 1) {
       char* target = par.StringRef();
       NextDataItem(par);
-      const char* saved = par.position_;
-      par.position_ = par.readPosition_;
+      const char* saved = par.position();
+      par.SetPosition(par.readPosition());
       if (par.StringNext() == 1) {
         char text[kStringBuffer];
         par.StringArgument(text);
-        par.readPosition_ = par.position_;
+        par.SetReadPosition(par.position());
         StoreString(target, text, std::strlen(text));
       } else {
-        const char* start = par.readPosition_;
+        const char* start = par.readPosition();
         const char* end = start;
         while (*end != ',' && !IsLineEnd(static_cast<unsigned char>(*end))) ++end;
-        par.readPosition_ = end;
+        par.SetReadPosition(end);
         StoreString(target, start, static_cast<size_t>(end - start));
       }
-      par.position_ = saved;
+      par.SetPosition(saved);
     } else {
       NumRef r = par.NumericRef();
       NextDataItem(par);
-      const char* saved = par.position_;
-      par.position_ = par.readPosition_;
+      const char* saved = par.position();
+      par.SetPosition(par.readPosition());
       Value v = par.NumericArgument();
-      par.readPosition_ = par.position_;
-      par.position_ = saved;
+      par.SetReadPosition(par.position());
+      par.SetPosition(saved);
       if (r.kind == RefKind::kFloat) {
         double d = v.AsFloat();
         std::memcpy(r.address, &d, sizeof d);

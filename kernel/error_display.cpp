@@ -59,7 +59,7 @@ size_t LineLength(const char* l) {
   return n;
 }
 
-bool InAppendedPart(const ParFile& par, int32_t line) { return par.globalStart_ >= 1 && line >= par.globalStart_; }
+bool InAppendedPart(const ParFile& par, int32_t line) { return par.globalStart() >= 1 && line >= par.globalStart(); }
 
 }  // namespace
 
@@ -69,36 +69,36 @@ void FormatScriptError(const ParFile& par, const ErrorDescription& error, char* 
   TextOut text(out, outSize);
   const char* file = nullptr;
   int32_t line = 0;
-  par.MapLine(par.currentLine_, &file, &line);
+  par.MapLine(par.currentLine(), &file, &line);
   text.Put(PrefixOf(error.severity));
   text.Put(error.message, strnlen(error.message, sizeof error.message));
   text.Put(" in file ");
   text.Put(file ? file : "");
   text.Put(",line ");
   text.PutInt(line);
-  const Task* task = par.task_;
+  const Task* task = par.task();
   if (!task || !task->diagnostics) return;
-  if (InAppendedPart(par, par.currentLine_)) {
+  if (InAppendedPart(par, par.currentLine())) {
     text.Put("\nMain PAR file: ");
-    text.Put(par.name_);
+    text.Put(par.name());
   }
-  if (const char* current = par.LineText(par.currentLine_)) {
+  if (const char* current = par.LineText(par.currentLine())) {
     text.Put("\nCurrent line=");
     text.Put(current, LineLength(current));
   }
-  if (!par.caller_) return;
+  if (!par.caller()) return;
   text.Put("\n");
-  for (const ParFile* c = par.caller_; c; c = c->caller_) {
+  for (const ParFile* c = par.caller(); c; c = c->caller()) {
     text.Put("\ncalled from ");
-    text.Put(c->name_);
+    text.Put(c->name());
     text.Put(", line ");
-    text.PutInt(c->returnLine_);
-    if (InAppendedPart(*c, c->returnLine_)) {
+    text.PutInt(c->returnLine());
+    if (InAppendedPart(*c, c->returnLine())) {
       // The part the CALL stood in: the global file, or the library file
       // when the line lies in the library's part.
       const char* f = nullptr;
       int32_t l = 0;
-      c->MapLine(c->returnLine_, &f, &l);
+      c->MapLine(c->returnLine(), &f, &l);
       text.Put("(");
       text.Put(f ? f : "");
       text.Put(", line ");
@@ -109,7 +109,7 @@ void FormatScriptError(const ParFile& par, const ErrorDescription& error, char* 
 }
 
 Outcome ShowScriptError(ParFile& par, const ErrorDescription& error) {
-  Task* task = par.task_;
+  Task* task = par.task();
   if (error.severity == kWarning && !(task && task->strict)) return Outcome::kIgnore;
   if (task) task->loadedParBytes = -1;
   char text[2048];
@@ -145,7 +145,7 @@ namespace {
 // the report without allocating, locking or using stdio.
 void ReportFault(void* context) {
   ParFile& par = *static_cast<ParFile*>(context);
-  Task* task = par.task_;
+  Task* task = par.task();
   ErrorDescription error{};
   std::memcpy(error.message, kFaultMessage, sizeof kFaultMessage);
   error.severity = kFatal;

@@ -512,9 +512,9 @@ class Evaluator {
     }
     pos_ = p;
     tok_ = kInt;
-    ival_ = par_->localInts_[n];
+    ival_ = par_->localInts()[n];
     origin_ = Origin::kIntVariable;
-    originAddress_ = &par_->localInts_[n];
+    originAddress_ = &par_->localInts()[n];
   }
 
   Value ArrayElement(int n, int32_t index) {
@@ -849,18 +849,18 @@ Value RunProgram(const Program& p) {
 }  // namespace
 
 Value EvaluateArgument(ParFile& par, const char* text, const char** end) {
-  if (par.transientText_) return Evaluate(text, &par, par.task_, end);
-  if (const PositionEntry* known = par.expressions_.Find(text)) {
+  if (par.InTransientText()) return Evaluate(text, &par, par.task(), end);
+  if (const PositionEntry* known = par.expressions().Find(text)) {
     if (auto* program = static_cast<const Program*>(known->value)) {
       *end = program->end;
       return RunProgram(*program);
     }
-    return Evaluate(text, &par, par.task_, end);  // cannot be recorded
+    return Evaluate(text, &par, par.task(), end);  // cannot be recorded
   }
   // First evaluation of this text: evaluate it and record how.
   int depth = 0;
   Recording recording;
-  Evaluator e(text, &par, par.task_, &depth, &recording);
+  Evaluator e(text, &par, par.task(), &depth, &recording);
   Value v = e.Run(end);
   Program* program = nullptr;
   if (recording.usable && recording.depth == 1) {
@@ -872,7 +872,7 @@ Value EvaluateArgument(ParFile& par, const char* text, const char** end) {
       std::memcpy(program->code, recording.code, static_cast<size_t>(recording.count) * sizeof(Instr));
     }
   }
-  par.expressions_.Insert(text, program);
+  par.expressions().Insert(text, program);
   return v;
 }
 

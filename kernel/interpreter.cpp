@@ -59,11 +59,11 @@ void BaseName(const char* path, char* out, size_t size) {
 
 void Trace(const ParFile& par) {
   char base[256];
-  BaseName(par.name_, base, sizeof base);
-  const char* l = par.position_;
+  BaseName(par.name(), base, sizeof base);
+  const char* l = par.position();
   int n = 0;
   while (n < 200 && l[n] != '\n' && l[n] != '\r' && l[n] != 26 && l[n] != 0) ++n;
-  DebugPrint("%s(%d): %.*s", base, par.currentLine_, n, l);
+  DebugPrint("%s(%d): %.*s", base, par.currentLine(), n, l);
 }
 
 // Marks a line whose statement does nothing (an empty word, an ignored
@@ -100,78 +100,76 @@ int32_t GetTaskInt(Task* task, const char* name) {
 }
 
 void SetParNames(ParFile& par) {
-  SetTaskString(par.task_, "PAR$", par.name_);
-  SetTaskString(par.task_, "CALLER$", par.caller_ ? par.caller_->name_ : "");
+  SetTaskString(par.task(), "PAR$", par.name());
+  SetTaskString(par.task(), "CALLER$", par.caller() ? par.caller()->name() : "");
 }
 
 int32_t StatementLoop(ParFile& par, const char* label, int32_t startLine) {
-  if (startLine < 1 || startLine > par.lineCount_) startLine = 1;
+  if (startLine < 1 || startLine > par.lineCount()) startLine = 1;
   par.GoToLine(startLine);
   if (label && *label) {
     par.LookupLabel(label, true, false);
     par.FreeBlocks();
-    if (!par.position_) return 0;
+    if (!par.position()) return 0;
   }
   SetParNames(par);
-  Task* task = par.task_;
+  Task* task = par.task();
   FaultReportScope faults(par);
   char word[20];
   for (;;) {
     try {
-      if (!par.position_) {
+      if (!par.position()) {
         // Past the last line: an implicit RETURN 0.
         static const char kZero[] = "0\r";
-        par.position_ = kZero;
-        par.returning_ = 0;
-        par.returnValue_ = 0;
+        par.SetPosition(kZero);
+        par.ClearReturn();
         try {
           CmdReturn(par);
         } catch (const ErrorDescription& e) {
           ShowScriptError(par, e);
         }
-        if (par.returning_) return par.returnValue_;
+        if (par.returning()) return par.returnValue();
       } else {
-        const char* p = par.position_;
+        const char* p = par.position();
         while (*p == ' ' || *p == '\t' || *p == 8) ++p;
-        par.position_ = p;
+        par.SetPosition(p);
         char c = *p;
         if (!(c == '\r' || c == '/' || c == ':' || c == ';')) {
           if (++statementsRun == statementLimit) StatementLimitReached();
           if (task && task->traceLevel > 1) Trace(par);
-          par.returning_ = 0;
-          par.returnValue_ = 0;
+          par.ClearReturn();
           // A line's command is recognised once; later runs of the line
           // start at its arguments.
           const Command* cmd;
-          LineCommand* known = par.lineCommands_ ? &par.lineCommands_[par.currentLine_ - 1] : nullptr;
+          LineCommand* known = par.KnownCommand(par.currentLine());
           if (known && known->command) {
             cmd = known->command == &kNoCommand ? nullptr : known->command;
-            par.position_ = known->arguments;
+            par.SetPosition(known->arguments);
           } else {
             par.ReadWord(word);
             cmd = RecognizeCommand(par, word);
-            if (known) *known = LineCommand{cmd ? cmd : &kNoCommand, par.position_};
+            if (known) *known = LineCommand{cmd ? cmd : &kNoCommand, par.position()};
           }
           if (cmd) {
             if (!cmd->handler) report_error(kError, "Command '%s' is not available yet", cmd->name);
             cmd->handler(par);
-            if (par.returning_) return par.returnValue_;
+            if (par.returning()) return par.returnValue();
           }
         }
       }
     } catch (const ErrorDescription& e) {
       if (ShowScriptError(par, e) == Outcome::kRetry) {
-        par.GoToLine(par.currentLine_);
+        par.GoToLine(par.currentLine());
         continue;
       }
     }
-    par.GoToLine(par.currentLine_ + 1);
+    par.GoToLine(par.currentLine() + 1);
   }
 }
 
 int32_t RunPar(ParFile* par, int32_t startLine) {
   if (!par) return 0;
-  Task* task = par->task_;
+  Task* task = par->task();
   MessageHandlerScope scope;
   ParFile* file = par;
   char label[20] = "";
@@ -199,7 +197,7 @@ int32_t RunPar(ParFile* par, int32_t startLine) {
       // gets here: it is reported against that file's start line, and the
       // file then runs from there.
       if (!label[0]) throw;
-      file->GoToLine(line < 1 || line > file->lineCount_ ? 1 : line);
+      file->GoToLine(line < 1 || line > file->lineCount() ? 1 : line);
       if (ShowScriptError(*file, e) != Outcome::kRetry) label[0] = 0;
     }
   }

@@ -28,7 +28,7 @@ namespace {
 
 constexpr int32_t kEverything = 2147483647;
 
-MemorySlot& Buffer(ParFile& par, int32_t n) { return par.task_->memorySlots[CheckBufferNumber(n)]; }
+MemorySlot& Buffer(ParFile& par, int32_t n) { return par.task()->memorySlots[CheckBufferNumber(n)]; }
 MemorySlot& BufferArgument(ParFile& par) { return Buffer(par, par.IntArgument()); }
 
 // Resizes a buffer, keeping its content up to the smaller size; new bytes
@@ -130,14 +130,14 @@ void CmdFLoad(ParFile& par) {
   auto* entry = static_cast<vars::LoadedBlock*>(Malloc(sizeof(vars::LoadedBlock)));
   if (entry) {
     entry->handle = handle;
-    entry->next = static_cast<vars::LoadedBlock*>(par.task_->loadedBlocks);
-    par.task_->loadedBlocks = entry;
+    entry->next = static_cast<vars::LoadedBlock*>(par.task()->loadedBlocks);
+    par.task()->loadedBlocks = entry;
   }
   StoreInt(target, static_cast<int32_t>(handle));
 }
 
 void CmdFFree(ParFile& par) {
-  Task* task = par.task_;
+  Task* task = par.task();
   if (!par.MoreArguments() || par.AcceptComma()) {
     // Every block in the list, except those named after the comma.
     for (auto* e = static_cast<vars::LoadedBlock*>(task->loadedBlocks); e; e = e->next) e->mark = 1;

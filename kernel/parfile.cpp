@@ -139,14 +139,14 @@ void ParFile::AppendGlobal() {
   lineCount_ = total;
 }
 
-ParFile* ParFile::LoadFromFile(const char* path, Task* task, int32_t flags, bool appendGlobal) {
-  auto* par = new ParFile();
+std::unique_ptr<ParFile> ParFile::LoadFromFile(const char* path, Task* task, int32_t flags, bool appendGlobal) {
+  std::unique_ptr<ParFile> par(new ParFile());
   par->ResetLocals();
   std::snprintf(par->name_, 255, "%s", path ? path : "");
   uint32_t length = 0;
   // The loader descrambles already (bit 2 clear); packed files are unpacked.
   char* text = ReadTextFile(path, flags & 3, &length);
-  if (!text) return par;  // task_ and text_ stay null: the caller discards it
+  if (!text) return nullptr;
   // A file scrambled twice is still scrambled after the loader's pass: it
   // gets a second one.  Otherwise the task's load hook sees the text.
   uint32_t sig = 0;
@@ -158,38 +158,33 @@ ParFile* ParFile::LoadFromFile(const char* path, Task* task, int32_t flags, bool
   text[length] = '\r';
   text[length + 1] = 0;
   par->task_ = task;
-  if (!par->TakeText(text, length)) {
-    par->task_ = nullptr;
-    return par;
-  }
+  if (!par->TakeText(text, length)) return nullptr;
   if (appendGlobal) par->AppendGlobal();
   par->Prescan();
   return par;
 }
 
-ParFile* ParFile::LoadFromMemory(const void* data, size_t length, const char* name, Task* task, bool appendGlobal) {
-  auto* par = new ParFile();
+std::unique_ptr<ParFile> ParFile::LoadFromMemory(const void* data, size_t length, const char* name, Task* task,
+                                                 bool appendGlobal) {
+  if (length > 0x7FFFFF00u) return nullptr;
+  std::unique_ptr<ParFile> par(new ParFile());
   par->ResetLocals();
   std::snprintf(par->name_, 255, "%s", name ? name : "");
-  if (length > 0x7FFFFF00u) return par;
   auto* text = static_cast<char*>(Malloc(static_cast<uint32_t>(length + 3)));
-  if (!text) return par;
+  if (!text) return nullptr;
   if (length) std::memcpy(text, data, length);
   text[length] = '\n';
   text[length + 1] = '\r';
   text[length + 2] = 0;
   par->task_ = task;
-  if (!par->TakeText(text, length + 1)) {
-    par->task_ = nullptr;
-    return par;
-  }
+  if (!par->TakeText(text, length + 1)) return nullptr;
   if (appendGlobal) par->AppendGlobal();
   par->Prescan();
   return par;
 }
 
-ParFile* ParFile::FromLines(char** lines, Task* task) {
-  auto* par = new ParFile();
+std::unique_ptr<ParFile> ParFile::FromLines(char** lines, Task* task) {
+  std::unique_ptr<ParFile> par(new ParFile());
   par->ResetLocals();
   std::strcpy(par->name_, "CREATED.PAR");
   par->task_ = task;
@@ -202,24 +197,20 @@ ParFile* ParFile::FromLines(char** lines, Task* task) {
   return par;
 }
 
-ParFile* ParFile::CreateEmpty(Task* task) {
-  auto* par = new ParFile();
+std::unique_ptr<ParFile> ParFile::CreateEmpty(Task* task) {
+  std::unique_ptr<ParFile> par(new ParFile());
   par->ResetLocals();
   std::strcpy(par->name_, "NULLPAR");
-  char* text = Strdup("return 0\r\n");
+  par->text_ = Strdup("return 0\r\n");
   par->lines_ = static_cast<char**>(Malloc(2 * sizeof(char*)));
   par->jumpTable_ = static_cast<int32_t*>(Malloc(sizeof(int32_t)));
-  if (!text || !par->lines_ || !par->jumpTable_) {
-    delete par;
-    return nullptr;
-  }
+  if (!par->text_ || !par->lines_ || !par->jumpTable_) return nullptr;
   par->task_ = task;
-  par->text_ = text;
-  par->lines_[0] = text;
+  par->lines_[0] = par->text_;
   par->lines_[1] = nullptr;
   par->jumpTable_[0] = -1;
   par->lineCount_ = par->ownLineCount_ = 1;
-  par->position_ = par->readPosition_ = text;
+  par->position_ = par->readPosition_ = par->text_;
   return par;
 }
 
@@ -231,14 +222,14 @@ ParFile::~ParFile() {
   Free(jumpTable_);
   Free(lineCommands_);
   FreeBlocks();
+  // The callers go one by one, each detached from its own caller first,
+  // so that a long chain of calls does not nest destructors.
+  while (caller_) caller_ = std::move(caller_->caller_);
 }
 
-void ParFile::DestroyChain(ParFile* par) {
-  while (par) {
-    ParFile* next = par->caller_;
-    delete par;
-    par = next;
-  }
+void ParFile::CalledFrom(std::unique_ptr<ParFile> caller) {
+  caller->returnLine_ = caller->currentLine_;
+  caller_ = std::move(caller);
 }
 
 void ParFile::GoToLine(int32_t n) {

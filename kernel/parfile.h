@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "base/alloc.h"
 #include "kernel/position_map.h"
@@ -61,22 +62,38 @@ struct Value {
 class ParFile : public base::LowAllocated {
  public:
   // ---- construction -------------------------------------------------------
+  // Every loader returns the file its caller owns, or null when the file
+  // cannot be read or its lines cannot be held.
   // Reads the file with the data-file loader (flags 1: a missing file is an
-  // error, 2: a warning, 0: silent).  On failure the object exists but its
-  // text is null; callers check HasText() and discard it.
-  static ParFile* LoadFromFile(const char* path, Task* task, int32_t flags, bool appendGlobal);
+  // error, 2: a warning, 0: silent).
+  static std::unique_ptr<ParFile> LoadFromFile(const char* path, Task* task, int32_t flags, bool appendGlobal);
   // Copies the bytes, adds a line end; the name is given by the block's owner.
-  static ParFile* LoadFromMemory(const void* data, size_t length, const char* name, Task* task, bool appendGlobal);
+  static std::unique_ptr<ParFile> LoadFromMemory(const void* data, size_t length, const char* name, Task* task,
+                                                 bool appendGlobal);
   // Uses a null-terminated array of lines in place (each ends with CR); the
   // lines stay owned by the caller.  Named "CREATED.PAR".
-  static ParFile* FromLines(char** lines, Task* task);
+  static std::unique_ptr<ParFile> FromLines(char** lines, Task* task);
   // The one-line file "return 0", named "NULLPAR".
-  static ParFile* CreateEmpty(Task* task);
+  static std::unique_ptr<ParFile> CreateEmpty(Task* task);
+  // Destroys the file and with it the chain of its callers.
   ~ParFile();
-  // Destroys this file and each caller in turn.
-  static void DestroyChain(ParFile* par);
+  ParFile(const ParFile&) = delete;
+  ParFile& operator=(const ParFile&) = delete;
 
-  bool HasText() const { return text_ != nullptr || borrowedLines_; }
+  // ---- the file and its callers -------------------------------------------
+  Task* task() const { return task_; }
+  const char* name() const { return name_; }
+  // The file that called this one (CALL, WAIT) and resumes after its
+  // return line when this one exits.  A file owns its caller, so the chain
+  // below the task's current file goes with it.
+  ParFile* caller() const { return caller_.get(); }
+  int32_t returnLine() const { return returnLine_; }
+  // caller becomes this file's caller and resumes after its current line.
+  void CalledFrom(std::unique_ptr<ParFile> caller);
+  // This file takes over the callers of left, which is left without any.
+  void TakeCallersOf(ParFile& left) { caller_ = std::move(left.caller_); }
+  // Hands this file's caller (and the chain under it) to the new owner.
+  std::unique_ptr<ParFile> TakeCaller() { return std::move(caller_); }
 
   // ---- labels and lines ---------------------------------------------------
   // Label lookup for jumps: the jump table entry of the current line, else a
@@ -94,6 +111,68 @@ class ParFile : public base::LowAllocated {
   void Dump() const;
   const char* LineText(int32_t n) const { return (n >= 1 && n <= lineCount_) ? lines_[n - 1] : nullptr; }
   void GoToLine(int32_t n);  // currentLine := n, position := start of line n
+  int32_t currentLine() const { return currentLine_; }
+  // currentLine := n with position left where it is: what goes wrong next
+  // is reported against line n.
+  void SetCurrentLine(int32_t n) { currentLine_ = n; }
+  // All lines, with the appended global and library parts; the own lines
+  // come first, and the appended parts start at globalStart and
+  // libraryStart (-1: none).
+  int32_t lineCount() const { return lineCount_; }
+  int32_t ownLineCount() const { return ownLineCount_; }
+  int32_t globalStart() const { return globalStart_; }
+  int32_t libraryStart() const { return libraryStart_; }
+  // The partner line the pre-scan found for line n (a label's target, a
+  // block's closing line), or -1.
+  int32_t JumpEntry(int32_t n) const {
+    return (jumpTable_ && n >= 1 && n <= lineCount_) ? jumpTable_[n - 1] : -1;
+  }
+  // Whether every block statement has its partner in the jump table.
+  bool blockTableValid() const { return blockTableValid_ != 0; }
+  // The statement loop's record of line n, or null when there is no room
+  // for records.
+  LineCommand* KnownCommand(int32_t n) { return lineCommands_ ? &lineCommands_[n - 1] : nullptr; }
+
+  // ---- the statement being run --------------------------------------------
+  // Where the scanners read: in the current line, or in transient text.
+  const char* position() const { return position_; }
+  void SetPosition(const char* p) { position_ = p; }
+  // Nonzero while position points into text that is not one of the lines.
+  bool InTransientText() const { return transientText_ != 0; }
+  // RETURN and its kin end the statement loop with a value.
+  void Return(int32_t value) {
+    returning_ = 1;
+    returnValue_ = value;
+  }
+  void ClearReturn() { returning_ = returnValue_ = 0; }
+  bool returning() const { return returning_ != 0; }
+  int32_t returnValue() const { return returnValue_; }
+
+  // ---- DATA and READ ------------------------------------------------------
+  int32_t readLine() const { return readLine_; }
+  const char* readPosition() const { return readPosition_; }
+  void SetReadPosition(const char* p) { readPosition_ = p; }
+  void SetReadPoint(int32_t line, const char* p) {
+    readLine_ = line;
+    readPosition_ = p;
+  }
+
+  // ---- locals and the block stack -----------------------------------------
+  int32_t (&localInts())[10] { return localInts_; }
+  char (&localStrings())[10][kLocalStringSize] { return localStrings_; }
+  // Newest open block first; the file owns the records.
+  BlockRecord* blocks() const { return blockStack_; }
+  void PushBlock(BlockRecord* b) {
+    b->next = blockStack_;
+    blockStack_ = b;
+  }
+  void PopBlock() {
+    BlockRecord* b = blockStack_;
+    blockStack_ = b->next;
+    delete b;
+  }
+  // The argument expressions recorded for the file's text (expr.cpp).
+  PositionMap& expressions() { return expressions_; }
 
   // ---- argument scanning (at position; none reads past the line's CR) -----
   void SkipBlanks();
@@ -132,9 +211,15 @@ class ParFile : public base::LowAllocated {
   // Reads one word (upper case, at most 19 characters) at position.
   void ReadWord(char word[20]);
 
-  // ---- state (public: the statement handlers work on it directly) --------
+  char* LocalString(int n) { return &localStrings_[n][1]; }
+  void ResetLocals();
+  void FreeBlocks();
+
+ private:
+  friend class TransientText;
+  ParFile() = default;
   Task* task_ = nullptr;
-  ParFile* caller_ = nullptr;
+  std::unique_ptr<ParFile> caller_;
   int32_t returnLine_ = 0;
   int32_t borrowedLines_ = 0;
   char name_[256] = {};
@@ -165,12 +250,6 @@ class ParFile : public base::LowAllocated {
   // may be kept, since the same address will hold other text later.
   int32_t transientText_ = 0;
 
-  char* LocalString(int n) { return &localStrings_[n][1]; }
-  void ResetLocals();
-  void FreeBlocks();
-
- private:
-  ParFile() = default;
   bool TakeText(char* text, size_t length);  // cuts lines; takes ownership
   void AppendGlobal();
   void Prescan();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "kernel/errors.h"
@@ -45,12 +46,10 @@ void SetString(Task* task, const char* name, const std::string& text) {
 // (flags 1: "%s: File not found"), which normally ends the start-up there
 // through the task's error handler; if a host's hooks let the report
 // return, the start-up ends all the same.
-ParFile* LoadStartupFile(Task* task, const std::string& name) {
-  ParFile* par = ParFile::LoadFromFile(name.c_str(), task, 1, true);
-  if (par->HasText()) return par;
-  delete par;
-  KavrelErrorHandler();
-  return nullptr;
+std::unique_ptr<ParFile> LoadStartupFile(Task* task, const std::string& name) {
+  std::unique_ptr<ParFile> par = ParFile::LoadFromFile(name.c_str(), task, 1, true);
+  if (!par) KavrelErrorHandler();
+  return par;
 }
 
 // library.par beside the library module, then the global and main files.
@@ -59,25 +58,19 @@ void LoadStartupFiles(Task* task, const std::string& profile) {
   Copy(task->modulePath, sizeof task->modulePath, library);
   size_t slash = library.find_last_of('/');
   std::string libraryPar = (slash == std::string::npos ? std::string() : library.substr(0, slash + 1)) + "library.par";
-  ParFile* lib = nullptr;
-  if (platform::FileReadable(libraryPar)) {
-    lib = ParFile::LoadFromFile(libraryPar.c_str(), task, 1, false);
-    if (!lib->HasText()) {
-      delete lib;
-      lib = nullptr;
-    }
-  }
+  std::unique_ptr<ParFile> lib;
+  if (platform::FileReadable(libraryPar)) lib = ParFile::LoadFromFile(libraryPar.c_str(), task, 1, false);
   if (!lib) lib = ParFile::CreateEmpty(task);
-  task->libraryPar = task->globalPar = lib;
+  task->libraryPar = task->globalPar = lib.release();
 
   std::string global = platform::ProfileString("startup", "global.par", "PAR\\GLOBAL.PAR", profile);
   if (IsNone(global))
-    task->libraryPar = ParFile::CreateEmpty(task);  // the library file keeps the global role
+    task->libraryPar = ParFile::CreateEmpty(task).release();  // the library file keeps the global role
   else
-    task->globalPar = LoadStartupFile(task, global);
+    task->globalPar = LoadStartupFile(task, global).release();
 
   std::string mainPar = platform::ProfileString("startup", "main.par", "PAR\\MAIN.PAR", profile);
-  task->currentPar = IsNone(mainPar) ? ParFile::CreateEmpty(task) : LoadStartupFile(task, mainPar);
+  task->currentPar = (IsNone(mainPar) ? ParFile::CreateEmpty(task) : LoadStartupFile(task, mainPar)).release();
 }
 
 // The ten screen windows of a class table, hidden, with the caption "#".
@@ -257,16 +250,9 @@ void BuildTask(Task** out, void* hostInstance, KavrelWindowClassEntry* classes, 
     first = platform::ProfileString("startup", "init.par", "PAR\\INIT.PAR", profile);
     if (IsNone(first)) return;
   }
-  ParFile* par = ParFile::LoadFromFile(first.c_str(), task, 0, false);
-  if (!par->HasText()) {
-    delete par;
-    return;
-  }
-  struct Release {
-    ParFile* p;
-    ~Release() { delete p; }
-  } release{par};
-  RunPar(par, 1);
+  std::unique_ptr<ParFile> par = ParFile::LoadFromFile(first.c_str(), task, 0, false);
+  if (!par) return;
+  RunPar(par.get(), 1);
 }
 
 void ShutdownTask(Task* task) {
@@ -287,13 +273,15 @@ void ShutdownTask(Task* task) {
     task->windows[i] = nullptr;
   }
   // 5: the PAR file chains, then window 1.
-  ParFile::DestroyChain(task->currentPar);
+  // The current file takes its callers with it; the global and library
+  // files may be one.
+  delete task->currentPar;
   task->currentPar = nullptr;
   ParFile* global = task->globalPar;
   ParFile* library = task->libraryPar;
   task->globalPar = task->libraryPar = nullptr;
-  if (global != library) ParFile::DestroyChain(global);
-  ParFile::DestroyChain(library);
+  if (global != library) delete global;
+  delete library;
   present::DestroyWindowRecord(task->windows[0]);
   task->windows[0] = nullptr;
   // 6: the variables.

@@ -143,7 +143,7 @@ void CmdSSet(ParFile& par) {
 
 void CmdVar(ParFile& par) {
   char name[40];
-  vars::VarTable* vars = par.task_->vars;
+  vars::VarTable* vars = par.task()->vars;
   if (!par.VariableName(name)) {
     // A name longer than 30 characters: the cut name becomes an integer and
     // the rest of the statement is not read.
@@ -553,7 +553,7 @@ void CmdSUpper(ParFile& par) { ChangeCase(par, true); }
 void CmdCPrint(ParFile& par) {
   char text[1256];
   par.FormattedText(text, sizeof text);
-  if (par.task_ && par.task_->printErrors) {
+  if (par.task() && par.task()->printErrors) {
     std::fputs(text, stdout);
     std::fflush(stdout);
   } else {
@@ -562,11 +562,11 @@ void CmdCPrint(ParFile& par) {
 }
 
 void CmdTrace(ParFile& par) {
-  if (!par.task_ || !par.task_->diagnostics) return;
-  par.task_->traceLevel = par.IntArgument();
+  if (!par.task() || !par.task()->diagnostics) return;
+  par.task()->traceLevel = par.IntArgument();
 }
 
-void CmdLogo(ParFile& par) { par.task_->exitLogo = par.IntArgument(); }
+void CmdLogo(ParFile& par) { par.task()->exitLogo = par.IntArgument(); }
 
 void CmdNothing(ParFile&) {}
 

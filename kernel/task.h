@@ -44,6 +44,11 @@ struct Task : base::LowAllocated {
   MemorySlot memorySlots[21];     // numbered buffers 0..20
   void* arrays[21];               // array slots 0..20 (null: empty)
 
+  // The task owns its PAR files and frees them in ShutdownTask: the
+  // library file, the global file (the same object as the library file
+  // when there is no global file of its own) and the current file, which
+  // owns the chain of its callers.  The current file changes only through
+  // EnterFile and ReturnToCaller (kernel/file_entry.h) once the task runs.
   ParFile* libraryPar;
   ParFile* globalPar;
   ParFile* currentPar;

@@ -5,10 +5,13 @@
 #include "present/events.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "kernel/errors.h"
+#include "kernel/file_entry.h"
 #include "kernel/interpreter.h"
 #include "kernel/parfile.h"
 #include "kernel/task.h"
@@ -145,7 +148,7 @@ void CmdTimer(ParFile& par) {
   int32_t ticks = 0;
   if (par.AcceptComma()) ticks = static_cast<int32_t>(2.0 * par.FloatArgument());
   if (n < 1 || n > 5) base::report_error(base::kError, "%i: Invalid timer event", n);
-  kernel::ScriptTimer& t = par.task_->timers[n - 1];
+  kernel::ScriptTimer& t = par.task()->timers[n - 1];
   if (ticks > 0) t = {ticks, 0, 1};
   else t.active = 0;
 }
@@ -157,7 +160,7 @@ void CmdSleep(ParFile& par) {
   if (ms > 0) platform::Sleep(static_cast<uint32_t>(ms));
 }
 
-void CmdMouse(ParFile& par) { par.task_->mouseSwitch = par.IntArgument(); }
+void CmdMouse(ParFile& par) { par.task()->mouseSwitch = par.IntArgument(); }
 
 namespace {
 
@@ -204,17 +207,14 @@ int32_t KAVREL_CALL WaitingProc(KavrelTask*, KavrelEventInfo* e) {
     line("exit");
     line("end");
   }
-  Task* task = par.task_;
-  ParFile* waiting = ParFile::LoadFromMemory(text.data(), text.size(), "WAIT.PAR", task, false);
-  if (!waiting->HasText() || !waiting->task_) {
-    delete waiting;
+  Task* task = par.task();
+  std::unique_ptr<ParFile> waiting = ParFile::LoadFromMemory(text.data(), text.size(), "WAIT.PAR", task, false);
+  if (!waiting) {
     outofmemory(static_cast<int32_t>(text.size()));
     throw kernel::wsEnd{3};
   }
-  waiting->caller_ = &par;
-  par.returnLine_ = par.currentLine_;
-  task->currentPar = waiting;
-  throw kernel::parcall{1, {}, 0};
+  kernel::EnterFile(*task, std::move(waiting), {kernel::FileEntry::kCall, kernel::FileEntry::kFromStatement});
+  std::abort();  // not reached: entering from a statement unwinds to the run routine
 }
 
 // Form B: a nested message loop whose user procedure consumes the events.
@@ -227,7 +227,7 @@ void WaitInNestedLoop(ParFile& par) {
       if (count < 20) codes[count++] = c;
     } while (par.AcceptComma());
   }
-  Task* task = par.task_;
+  Task* task = par.task();
   struct Restore {
     Task* task;
     KavrelUserProc previous;
@@ -255,7 +255,7 @@ void WaitInNestedLoop(ParFile& par) {
 }  // namespace
 
 void CmdWait(ParFile& par) {
-  if (par.task_ && par.task_->currentPar == &par) WaitInCurrentFile(par);
+  if (par.task() && par.task()->currentPar == &par) WaitInCurrentFile(par);
   WaitInNestedLoop(par);
 }
 

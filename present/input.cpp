@@ -6,9 +6,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "kernel/errors.h"
+#include "kernel/file_entry.h"
 #include "kernel/interpreter.h"
 #include "kernel/parfile.h"
 #include "kernel/task.h"
@@ -138,29 +140,21 @@ void ServiceKey(Task* task) {
   std::string name = ws::ProfileString("startup", "service.par", "par\\service.par", task->profilePath).substr(0, 254);
   if (!ws::FileReadable(ws::ResolvePath(name.c_str()))) return;
   kernel::ParFile* current = task->currentPar;
-  if (!current || strcasecmp(name.c_str(), current->name_) == 0) return;
-  kernel::ParFile* service = kernel::ParFile::LoadFromFile(name.c_str(), task, 0, true);
-  if (!service->HasText() || !service->task_) {
-    delete service;
-    return;
-  }
+  if (!current || strcasecmp(name.c_str(), current->name()) == 0) return;
+  std::unique_ptr<kernel::ParFile> service = kernel::ParFile::LoadFromFile(name.c_str(), task, 0, true);
+  if (!service) return;
   if (char* v = static_cast<char*>(task->vars->FindVarNoErr("SERVICE$"))) {
-    size_t cap = vars::StringCapacity(v), n = std::min(std::strlen(current->name_), cap);
-    std::memcpy(v, current->name_, n);
+    size_t cap = vars::StringCapacity(v), n = std::min(std::strlen(current->name()), cap);
+    std::memcpy(v, current->name(), n);
     v[n] = 0;
   }
-  service->caller_ = current->caller_;
-  current->caller_ = nullptr;
-  task->currentPar = service;
-  kernel::SetTaskInt(task, "EVENT", 0);
-  delete current;
-  kernel::RunPar(service, 1);
+  kernel::EnterFile(*task, std::move(service), {kernel::FileEntry::kReplace, kernel::FileEntry::kRunNow});
 }
 
 void ListFile(const kernel::ParFile* par) {
   if (!par) return;
-  base::DebugPrint("%s\n-----------", par->name_);
-  for (int32_t n = 1; n <= par->ownLineCount_; ++n) {
+  base::DebugPrint("%s\n-----------", par->name());
+  for (int32_t n = 1; n <= par->ownLineCount(); ++n) {
     const char* l = par->LineText(n);
     int len = 0;
     while (len < 200 && l[len] && l[len] != '\r' && l[len] != '\n') ++len;

@@ -222,15 +222,15 @@ int32_t PageValue(Task* task) {
 
 // Window n (0: the one PAGE names), or the page error of the command.
 Window& PageWindow(ParFile& par, const char* command, int32_t n) {
-  Window* w = present::GetWindow(par.task_, n);
-  if (!w || !w->page) report_error(kError, "%s: Illegal page number %d", command, n == 0 ? PageValue(par.task_) : n);
+  Window* w = present::GetWindow(par.task(), n);
+  if (!w || !w->page) report_error(kError, "%s: Illegal page number %d", command, n == 0 ? PageValue(par.task()) : n);
   return *w;
 }
 
 // The same, for commands that need a screen window.
 Window& ScreenWindow(ParFile& par, const char* command, int32_t n) {
   Window& w = PageWindow(par, command, n);
-  if (!w.handle) report_error(kError, "%s: Illegal page number %d", command, n == 0 ? PageValue(par.task_) : n);
+  if (!w.handle) report_error(kError, "%s: Illegal page number %d", command, n == 0 ? PageValue(par.task()) : n);
   return w;
 }
 
@@ -278,8 +278,8 @@ Area ReadArea(ParFile& par) {
   a.w = par.IntArgument();
   par.ExpectComma();
   a.h = par.IntArgument();
-  present::ScriptToPage(par.task_, a.x, a.y);
-  present::ScriptToPage(par.task_, a.w, a.h);
+  present::ScriptToPage(par.task(), a.x, a.y);
+  present::ScriptToPage(par.task(), a.w, a.h);
   return a;
 }
 
@@ -321,11 +321,11 @@ void CmdPageOpen(ParFile& par) {
   if (par.AcceptComma()) p = par.IntArgument();
   Window& window = PageWindow(par, "PAGE OPEN", n);
   present::LogicalPalette palette;
-  if (Window* source = present::GetWindow(par.task_, p);
+  if (Window* source = present::GetWindow(par.task(), p);
       source && source->page && source->page->HasPicture() && source->page->paletteSlot >= 0)
     palette = present::PaletteColours(source->page->paletteSlot);
   present::NewPage(window, w, h, palette);
-  SetTaskInt(par.task_, "CURCOLOR", ReportedColour(par.task_, *window.page));
+  SetTaskInt(par.task(), "CURCOLOR", ReportedColour(par.task(), *window.page));
 }
 
 void CmdPageClose(ParFile& par) {
@@ -337,10 +337,10 @@ void CmdPageClose(ParFile& par) {
     present::InvalidateDirty(w);
     present::ReleasePicture(*w.page);
   }
-  if (w.number == PageValue(par.task_)) {
-    SetTaskInt(par.task_, "PAGE", 1);
-    if (Window* first = present::GetWindow(par.task_, 1))
-      SetTaskInt(par.task_, "CURCOLOR", ReportedColour(par.task_, *first->page));
+  if (w.number == PageValue(par.task())) {
+    SetTaskInt(par.task(), "PAGE", 1);
+    if (Window* first = present::GetWindow(par.task(), 1))
+      SetTaskInt(par.task(), "CURCOLOR", ReportedColour(par.task(), *first->page));
   }
 }
 
@@ -354,7 +354,7 @@ void CmdPageHide(ParFile& par) {
 namespace {
 void ShowSized(ParFile& par, const char* command, int how) {
   int32_t n = OptionalNumber(par);
-  Window* w = present::GetWindow(par.task_, n);
+  Window* w = present::GetWindow(par.task(), n);
   if (w && w->handle && IsFullscreenFirst(*w)) return;
   Window& window = ScreenWindow(par, command, n);
   if (window.page->HasPicture()) ws::ShowWindow(window.handle, how);
@@ -366,7 +366,7 @@ void CmdPageNorm(ParFile& par) { ShowSized(par, "PAGE NORM", ws::kSwShowNormal);
 
 void CmdPageMode(ParFile& par) {
   int32_t m = par.IntArgument();
-  for (Window* w : par.task_->windows)
+  for (Window* w : par.task()->windows)
     if (w && w->page) {
       present::InvalidateDirty(*w);
       present::ReleasePicture(*w->page);
@@ -398,7 +398,7 @@ void CmdPageSet(ParFile& par) {
   int32_t n = par.IntArgument();
   Window& w = PageWindow(par, "PAGE SET", n);
   if (!w.page->HasPicture()) report_error(kError, "%d: page does not exist", n);
-  MakeCurrent(par.task_, w);
+  MakeCurrent(par.task(), w);
 }
 
 void CmdPageShow(ParFile& par) {
@@ -433,7 +433,7 @@ void CmdPageSize(ParFile& par) {
   if (w.page->HasPicture()) {
     width = w.page->width;
     height = w.page->height;
-    present::PageToScript(par.task_, width, height);
+    present::PageToScript(par.task(), width, height);
   }
   Store(wOut, width);
   if (hOut) Store(hOut, height);
@@ -495,7 +495,7 @@ void CmdPSave(ParFile& par) {
 }
 
 void CmdColor(ParFile& par) {
-  Task* task = par.task_;
+  Task* task = par.task();
   int32_t first = par.IntArgument();
   uint32_t colour;  // 0x00BBGGRR before the correction
   int32_t reported;
@@ -517,7 +517,7 @@ void CmdColor(ParFile& par) {
 }
 
 void CmdClip(ParFile& par) {
-  Task* task = par.task_;
+  Task* task = par.task();
   bool given = par.MoreArguments();
   Area a{};
   if (given) a = ReadArea(par);
@@ -532,9 +532,9 @@ void CmdLine(ParFile& par) {
     if (i) par.ExpectComma();
     v[i] = par.IntArgument();
   }
-  present::ScriptToPage(par.task_, v[0], v[1]);
-  present::ScriptToPage(par.task_, v[2], v[3]);
-  Window& w = CurrentWindow(par.task_);
+  present::ScriptToPage(par.task(), v[0], v[1]);
+  present::ScriptToPage(par.task(), v[2], v[3]);
+  Window& w = CurrentWindow(par.task());
   present::Line(*w.page, v[0], v[1], v[2], v[3], PageMode(v[4]));
   present::InvalidateDirty(w);
 }
@@ -544,7 +544,7 @@ void DrawRectangle(ParFile& par, bool filled) {
   Area a = ReadArea(par);
   par.ExpectComma();
   int32_t mode = PageMode(par.IntArgument());
-  Window& w = CurrentWindow(par.task_);
+  Window& w = CurrentWindow(par.task());
   if (filled) present::FilledRectangle(*w.page, a.x, a.y, Far(a.x, a.w), Far(a.y, a.h), mode);
   else present::Rectangle(*w.page, a.x, a.y, Far(a.x, a.w), Far(a.y, a.h), mode);
   present::InvalidateDirty(w);
@@ -558,15 +558,15 @@ void CmdPlot(ParFile& par) {
   int32_t x = par.IntArgument();
   par.ExpectComma();
   int32_t y = par.IntArgument();
-  present::ScriptToPage(par.task_, x, y);
-  Window& w = CurrentWindow(par.task_);
+  present::ScriptToPage(par.task(), x, y);
+  Window& w = CurrentWindow(par.task());
   present::Pixel(*w.page, x, y);
   present::InvalidateDirty(w);
 }
 
 namespace {
 void FillPage(ParFile& par, uint32_t colour) {
-  Window& w = CurrentWindow(par.task_);
+  Window& w = CurrentWindow(par.task());
   // Page animations are not part of this build: there are none to stop.
   present::Fill(*w.page, colour);
   present::InvalidateDirty(w);
@@ -578,23 +578,23 @@ void CmdWhite(ParFile& par) { FillPage(par, 0xFFFFFF); }
 
 void CmdCut(ParFile& par) {
   Area a = ReadArea(par);
-  Window& w = CurrentWindow(par.task_);
+  Window& w = CurrentWindow(par.task());
   present::SaveArea(*w.page, a.x, a.y, a.w, a.h);
 }
 
 void CmdPaste(ParFile& par) {
-  Window& w = CurrentWindow(par.task_);
+  Window& w = CurrentWindow(par.task());
   present::RestoreArea(*w.page);
   present::InvalidateDirty(w);
 }
 
 void CmdPaint(ParFile& par) {
-  present::FlushAll(par.task_);
-  present::UpdateAll(par.task_);
+  present::FlushAll(par.task());
+  present::UpdateAll(par.task());
 }
 
 void CmdFullscreen(ParFile& par) {
-  Task* task = par.task_;
+  Task* task = par.task();
   PictureArgument picture;
   bool given = par.StringNext() != 0;
   if (given) {
@@ -657,7 +657,7 @@ void CmdFullscreen(ParFile& par) {
 }
 
 void CmdFade(ParFile& par) {
-  Task* task = par.task_;
+  Task* task = par.task();
   if (par.AcceptArrow()) {
     for (int i = 0; i < 5; ++i) {
       if (i) par.ExpectComma();

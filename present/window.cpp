@@ -297,7 +297,7 @@ void Store(int32_t* target, int32_t value) { std::memcpy(target, &value, sizeof 
 }  // namespace
 
 void CmdScaling(kernel::ParFile& par) {
-  Task* task = par.task_;
+  Task* task = par.task();
   if (par.AcceptArrow()) {
     for (int i = 0; i < 4; ++i) {
       if (i) par.ExpectComma();
@@ -321,12 +321,12 @@ void CmdSize(kernel::ParFile& par) {
     n = par.IntArgument();
     par.ExpectArrow();
   }
-  if (n == 0) n = TaskInt(par.task_, "WINDOW");
+  if (n == 0) n = TaskInt(par.task(), "WINDOW");
   int32_t* w = par.IntRef();
   par.ExpectComma();
   int32_t* h = par.IntRef();
   ws::Rect client;
-  ws::Handle handle = GetWindowHandle(par.task_, n);
+  ws::Handle handle = GetWindowHandle(par.task(), n);
   bool known = handle && ws::GetClientRect(handle, client);
   Store(w, known ? client.Width() : 0);
   Store(h, known ? client.Height() : 0);
@@ -340,8 +340,8 @@ void CmdTitle(kernel::ParFile& par) {
   }
   char text[kernel::kStringBuffer];
   par.StringArgument(text);
-  if (n == 0) n = TaskInt(par.task_, "PAGE");
-  ws::Handle handle = GetWindowHandle(par.task_, n);
+  if (n == 0) n = TaskInt(par.task(), "PAGE");
+  ws::Handle handle = GetWindowHandle(par.task(), n);
   if (!handle) base::report_error(base::kError, "Illegal active page %i", n);
   ws::SetWindowText(handle, text);
 }

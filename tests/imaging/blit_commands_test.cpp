@@ -69,9 +69,9 @@ class BlitScenario : public Scenario {
     std::string text = Lines(lines);
     platform::ResetMessageBoxes();
     platform::SetDefaultMessageBoxAnswer(platform::kIdIgnore);
-    kernel::ParFile* par = kernel::ParFile::LoadFromMemory(text.data(), text.size(), "BLIT.PAR", task(), false);
-    kernel::RunPar(par, 1);
-    delete par;
+    std::unique_ptr<kernel::ParFile> par =
+        kernel::ParFile::LoadFromMemory(text.data(), text.size(), "BLIT.PAR", task(), false);
+    kernel::RunPar(par.get(), 1);
     std::vector<std::string> out;
     for (const auto& box : platform::MessageBoxesShown()) out.push_back(box.text.substr(0, box.text.find('\n')));
     return out;

@@ -119,9 +119,10 @@ class CurrentFile : public ::testing::Test {
   }
   // Makes name the current file, runs it and returns what it printed.
   std::string Run(const std::string& name, int32_t* result = nullptr) {
-    kernel::ParFile* par = kernel::ParFile::LoadFromFile(name.c_str(), task_, 1, true);
-    EXPECT_TRUE(par->HasText());
-    task_->currentPar = par;
+    std::unique_ptr<kernel::ParFile> loaded = kernel::ParFile::LoadFromFile(name.c_str(), task_, 1, true);
+    EXPECT_NE(loaded, nullptr);
+    delete task_->currentPar;  // the task owns its current file
+    kernel::ParFile* par = task_->currentPar = loaded.release();
     ::testing::internal::CaptureStdout();
     int32_t r = -1;
     try {
@@ -151,8 +152,20 @@ TEST_F(CurrentFile, CallExitAndLoad) {
   // EXIT without a caller acts as RETURN; the loaded file replaced the main one.
   EXPECT_EQ(result, 5);
   ASSERT_NE(task_->currentPar, nullptr);
-  EXPECT_STREQ(task_->currentPar->name_, "cf_last.par");
-  EXPECT_EQ(task_->currentPar->caller_, nullptr);
+  EXPECT_STREQ(task_->currentPar->name(), "cf_last.par");
+  EXPECT_EQ(task_->currentPar->caller(), nullptr);
+}
+
+// A file loaded in place of a called one takes over its caller: its EXIT
+// goes back to the file that made the call.
+TEST_F(CurrentFile, LoadKeepsTheCallerOfTheReplacedFile) {
+  Write("cf_main.par", "CALL \"cf_sub.par\"\r\nCPRINT \"back in %s [%s]\\n\", PAR$, CALLER$\r\n");
+  Write("cf_sub.par", "LOAD \"cf_next.par\"\r\nCPRINT \"not reached\"\r\n");
+  Write("cf_next.par", "CPRINT \"%s called from %s\\n\", PAR$, CALLER$\r\nEXIT 3\r\n");
+  EXPECT_EQ(Run("cf_main.par"), "cf_next.par called from cf_main.par\nback in cf_main.par []\n");
+  ASSERT_NE(task_->currentPar, nullptr);
+  EXPECT_STREQ(task_->currentPar->name(), "cf_main.par");
+  EXPECT_EQ(task_->currentPar->caller(), nullptr);
 }
 
 TEST_F(CurrentFile, CallFromAnExecutedFileIsAnError) {
@@ -166,23 +179,22 @@ TEST_F(CurrentFile, CallWithABadArgumentChangesNothing) {
   Write("cf_main.par", "CALL \"cf_other.par\", 1, q\r\n");
   Write("cf_other.par", "CPRINT \"not reached\"\r\n");
   EXPECT_EQ(Run("cf_main.par"), "EvalExpression: Q: variable not found in file cf_main.par,line 1\n");
-  EXPECT_STREQ(task_->currentPar->name_, "cf_main.par");
+  EXPECT_STREQ(task_->currentPar->name(), "cf_main.par");
 }
 
 TEST_F(CurrentFile, LoadInTheGlobalFileIsAnError) {
   Write("cf_global.par", "LOAD \"cf_other.par\"\r\n");
-  kernel::ParFile* g = kernel::ParFile::LoadFromFile("cf_global.par", task_, 1, false);
+  std::unique_ptr<kernel::ParFile> g = kernel::ParFile::LoadFromFile("cf_global.par", task_, 1, false);
   kernel::ParFile* saved = task_->globalPar;
-  task_->globalPar = g;
+  task_->globalPar = g.get();
   ::testing::internal::CaptureStdout();
   try {
-    kernel::RunPar(g, 1);
+    kernel::RunPar(g.get(), 1);
   } catch (const kernel::wsEnd&) {
   }
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "Interpreter: Cannot 'LOAD' in GLOBAL.PAR in file cf_global.par,line 1\n");
   task_->globalPar = saved;
-  delete g;
 }
 
 }  // namespace

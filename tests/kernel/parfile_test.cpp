@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,14 @@ namespace kavrel::kernel {
 namespace {
 
 struct Loaded {
-  ParFile* par;
-  explicit Loaded(const std::string& text, Task* task = nullptr)
-      : par(ParFile::LoadFromMemory(text.data(), text.size(), "TEST.PAR", task, task != nullptr)) {}
-  ~Loaded() { delete par; }
-  std::vector<int32_t> Table() const { return {par->jumpTable_, par->jumpTable_ + par->lineCount_}; }
+  std::unique_ptr<ParFile> par;
+  explicit Loaded(const std::string& text, Task* task = nullptr, const char* name = "TEST.PAR")
+      : par(ParFile::LoadFromMemory(text.data(), text.size(), name, task, task != nullptr)) {}
+  std::vector<int32_t> Table() const {
+    std::vector<int32_t> table;
+    for (int32_t n = 1; n <= par->lineCount(); ++n) table.push_back(par->JumpEntry(n));
+    return table;
+  }
 };
 
 // Lines joined by CR LF.  Text from memory gets a line end of its own, so
@@ -32,12 +36,12 @@ std::string Lines(std::initializer_list<const char*> lines) {
 
 TEST(ParFileLines, LastLineWithoutLineEndAndLeadingBlanks) {
   Loaded a("  first\r\n\tsecond\r\nthird");
-  ASSERT_EQ(a.par->lineCount_, 3);
+  ASSERT_EQ(a.par->lineCount(), 3);
   EXPECT_EQ(std::string(a.par->LineText(1), 5), "first");
   EXPECT_EQ(std::string(a.par->LineText(2), 6), "second");
   EXPECT_EQ(std::string(a.par->LineText(3), 5), "third");
   Loaded b("return 0");
-  EXPECT_EQ(b.par->lineCount_, 1);
+  EXPECT_EQ(b.par->lineCount(), 1);
 }
 
 TEST(Prescan, BlocksPairWithTheirPartners) {
@@ -57,18 +61,18 @@ TEST(Prescan, BlocksPairWithTheirPartners) {
                   "CASE 2",        // 14
                   "DEFAULT",       // 15
                   "ENDSWITCH"}));  // 16
-  EXPECT_EQ(l.par->blockTableValid_, 1);
+  EXPECT_TRUE(l.par->blockTableValid());
   std::vector<int32_t> want = {4, 3, 2, 1, 6, 7, -1, 9, 8, 11, 10, 16, 13, 14, 15, -1};
   EXPECT_EQ(l.Table(), want);
 }
 
 TEST(Prescan, UnbalancedBlocksStopThePrescanButLoad) {
   Loaded l(Lines({"NEXT", "FOR i, 1, 2", "NEXT"}));
-  EXPECT_EQ(l.par->blockTableValid_, 0);
+  EXPECT_FALSE(l.par->blockTableValid());
   EXPECT_EQ(l.Table(), (std::vector<int32_t>{-1, -1, -1}));
   // ENDIF is not END: the IF stays open, which is not an error.
   Loaded m(Lines({"IF 1", "ENDIF"}));
-  EXPECT_EQ(m.par->blockTableValid_, 1);
+  EXPECT_TRUE(m.par->blockTableValid());
   EXPECT_EQ(m.Table(), (std::vector<int32_t>{-1, -1}));
 }
 
@@ -79,18 +83,18 @@ TEST(Prescan, JumpsResolveToTheFirstLabelLine) {
 
 TEST(Labels, SearchFindsSingleAndDoubleColonLabels) {
   Loaded l(Lines({":FIRST", "SET x, 1", "::START", ":DUP", ":DUP"}));
-  ParFile* p = l.par;
+  ParFile* p = l.par.get();
   struct {
     const char* label;
     int32_t line;
   } cases[] = {{"FIRST", 1}, {"START", 3}, {"DUP", 4}};
   for (const auto& c : cases) {
-    p->currentLine_ = 2;  // a line without a table entry
+    p->SetCurrentLine(2);  // a line without a table entry
     p->LookupLabel(c.label, true);
-    EXPECT_EQ(p->currentLine_, c.line) << c.label;
-    EXPECT_EQ(p->position_, p->LineText(c.line));
+    EXPECT_EQ(p->currentLine(), c.line) << c.label;
+    EXPECT_EQ(p->position(), p->LineText(c.line));
   }
-  p->currentLine_ = 2;
+  p->SetCurrentLine(2);
   try {
     p->LookupLabel("MISSING", true);
     ADD_FAILURE() << "no error";
@@ -98,25 +102,24 @@ TEST(Labels, SearchFindsSingleAndDoubleColonLabels) {
     EXPECT_STREQ(e.message, "MISSING: label not found");
     EXPECT_EQ(e.severity, kInterpreter);
   }
-  p->currentLine_ = 2;
+  p->SetCurrentLine(2);
   p->LookupLabel("MISSING", false);
-  EXPECT_EQ(p->currentLine_, 1);
+  EXPECT_EQ(p->currentLine(), 1);
 }
 
 TEST(AppendedLines, MapToTheGlobalAndLibraryFiles) {
   Task* task = new Task();
-  Loaded library(Lines({"LIB1", "LIB2"}));
-  std::strcpy(library.par->name_, "LIBRARY.PAR");
-  task->globalPar = library.par;
+  Loaded library(Lines({"LIB1", "LIB2"}), nullptr, "LIBRARY.PAR");
+  task->globalPar = library.par.get();
   // The global file gets the library appended, the main file the global.
-  ParFile* global = ParFile::LoadFromMemory("G1\r\nG2\r\nG3", 10, "GLOBAL.PAR", task, true);
-  task->globalPar = global;
-  ParFile* main = ParFile::LoadFromMemory("M1\r\nM2", 6, "MAIN.PAR", task, true);
+  std::unique_ptr<ParFile> global = ParFile::LoadFromMemory("G1\r\nG2\r\nG3", 10, "GLOBAL.PAR", task, true);
+  task->globalPar = global.get();
+  std::unique_ptr<ParFile> main = ParFile::LoadFromMemory("M1\r\nM2", 6, "MAIN.PAR", task, true);
   // main: M1 M2 | return | G1 G2 G3 | return | LIB1 LIB2
-  EXPECT_EQ(main->ownLineCount_, 2);
-  EXPECT_EQ(main->lineCount_, 2 + 1 + 3 + 1 + 2);
-  EXPECT_EQ(main->globalStart_, 3);
-  EXPECT_EQ(main->libraryStart_, 7);
+  EXPECT_EQ(main->ownLineCount(), 2);
+  EXPECT_EQ(main->lineCount(), 2 + 1 + 3 + 1 + 2);
+  EXPECT_EQ(main->globalStart(), 3);
+  EXPECT_EQ(main->libraryStart(), 7);
   struct {
     int32_t n;
     const char* file;
@@ -132,16 +135,13 @@ TEST(AppendedLines, MapToTheGlobalAndLibraryFiles) {
   }
   EXPECT_EQ(std::string(main->LineText(3), 8), "return 0");
   // A global file with nothing appended of its own: all its lines map to it.
-  task->globalPar = library.par;
-  ParFile* other = ParFile::LoadFromMemory("O1", 2, "OTHER.PAR", task, true);
+  task->globalPar = library.par.get();
+  std::unique_ptr<ParFile> other = ParFile::LoadFromMemory("O1", 2, "OTHER.PAR", task, true);
   const char* file;
   int32_t line;
   other->MapLine(4, &file, &line);
   EXPECT_STREQ(file, "LIBRARY.PAR");
   EXPECT_EQ(line, 2);
-  delete other;
-  delete main;
-  delete global;
   task->globalPar = nullptr;
   delete task;
 }

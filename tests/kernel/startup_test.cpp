@@ -69,11 +69,11 @@ TEST_F(Startup, FilesAreBuiltInOrderAndInitRunsLast) {
   EXPECT_EQ(loaded, (std::vector<std::string>{"PAR\\INIT.PAR", "PAR\\MAIN.PAR", "PAR\\GLOBAL.PAR", LibraryParPath()}));
 
   // Appending: main = 3 own lines + return + global (4 + return + library 4).
-  EXPECT_EQ(t->libraryPar->lineCount_, 4);
-  EXPECT_EQ(t->globalPar->lineCount_, 9);
-  EXPECT_EQ(t->currentPar->lineCount_, 13);
-  EXPECT_EQ(t->currentPar->globalStart_, 4);
-  EXPECT_EQ(t->currentPar->libraryStart_, 9);
+  EXPECT_EQ(t->libraryPar->lineCount(), 4);
+  EXPECT_EQ(t->globalPar->lineCount(), 9);
+  EXPECT_EQ(t->currentPar->lineCount(), 13);
+  EXPECT_EQ(t->currentPar->globalStart(), 4);
+  EXPECT_EQ(t->currentPar->libraryStart(), 9);
 
   // The init file ran after the system variables and the declarations were
   // in place; MYNAME$ names the library module.
@@ -154,8 +154,8 @@ TEST_F(Startup, GlobalNoneLeavesTheLibraryInTheGlobalRole) {
   Write("lib/library.par", "CPRINT \"library first\"\r\nRETURN 0\r\n:LIBSUB\r\nCPRINT \"libsub\"\r\nRETURN 0\r\n");
   ASSERT_TRUE(Start());
   kernel::Task* t = task();
-  EXPECT_STREQ(t->globalPar->name_, LibraryParPath().c_str());
-  EXPECT_STREQ(t->libraryPar->name_, "NULLPAR");
+  EXPECT_STREQ(t->globalPar->name(), LibraryParPath().c_str());
+  EXPECT_STREQ(t->libraryPar->name(), "NULLPAR");
   debug_.clear();
   RunMain();
   EXPECT_EQ(debug_, "libsub\n");
@@ -167,9 +167,9 @@ TEST_F(Startup, GlobalNoneLeavesTheLibraryInTheGlobalRole) {
 TEST_F(Startup, MainNoneAndNoLibraryGiveEmptyFiles) {
   Write("APP.INI", "[startup]\r\nmain.par=(NONE)\r\nglobal.par=(NONE)\r\ninit.par=(NONE)\r\nvar.inf=(None)\r\n");
   ASSERT_TRUE(Start());
-  EXPECT_STREQ(task()->currentPar->name_, "NULLPAR");
-  EXPECT_EQ(task()->currentPar->lineCount_, 1);
-  EXPECT_STREQ(task()->globalPar->name_, "NULLPAR");
+  EXPECT_STREQ(task()->currentPar->name(), "NULLPAR");
+  EXPECT_EQ(task()->currentPar->lineCount(), 1);
+  EXPECT_STREQ(task()->globalPar->name(), "NULLPAR");
   EXPECT_EQ(RunMain(), 0);
 }
 
@@ -186,7 +186,7 @@ TEST_F(Startup, WithoutAProfileTheDefaultsApply) {
   EXPECT_EQ(t->useRegistry, 1);
   EXPECT_EQ(t->filterChar, '\\');
   EXPECT_EQ(t->exitLogo, -1);
-  EXPECT_STREQ(t->currentPar->name_, "PAR\\MAIN.PAR");
+  EXPECT_STREQ(t->currentPar->name(), "PAR\\MAIN.PAR");
   EXPECT_STREQ(base::ErrorAppName(), "Kavrel-Application");
 }
 

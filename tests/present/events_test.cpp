@@ -260,6 +260,17 @@ TEST_F(EventScenario, ThePauseKeySwitchesToTheServiceFile) {
             "service from PAR\\MAIN.PAR event 16\n");
 }
 
+// The switch clears EVENT but, unlike CALL and LOAD, leaves BUTTON as the
+// last event set it.
+TEST_F(EventScenario, ThePauseKeyKeepsButton) {
+  Diagnostics(true);
+  App(Lines({"if event=EV_KEYUP", "  set button, 7", "end", "return 0"}));
+  Write("PAR/SERVICE.PAR", Lines({"if event=0", "  cprint \"event %i button %i\", event, button", "end", "return 0"}));
+  ASSERT_TRUE(Build());
+  EXPECT_EQ(Run("10 key press F1\n20 key press pause\n40 end\n"), 0);
+  EXPECT_EQ(debug_, "event 0 button 7\n");
+}
+
 int idleCalls[2];
 void KAVREL_CALL CountIdle(int32_t handled) { ++idleCalls[handled ? 1 : 0]; }
 
