@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kernel/commands.h"
+#include "kernel/kernel_commands.h"
 #include "kernel/errors.h"
 #include "kernel/interpreter.h"
 #include "kernel/task.h"

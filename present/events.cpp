@@ -14,6 +14,7 @@
 #include "kernel/task.h"
 #include "platform/platform.h"
 #include "platform/window_system.h"
+#include "present/present_commands.h"
 #include "present/window.h"
 #include "vars/var_table.h"
 

@@ -9,7 +9,6 @@
 
 namespace kavrel::kernel {
 struct Task;
-class ParFile;
 }
 
 namespace kavrel::present {
@@ -42,12 +41,5 @@ void TickScriptTimers(kernel::Task* task);
 // Mouse fields of keyboard and timer events, from the cursor position;
 // defaultNumber is used when the cursor is over none of windows 1..10.
 void FillFromCursor(kernel::Task* task, EventInfo& event, int32_t defaultNumber);
-
-// ---- commands ---------------------------------------------------------------
-void CmdTimer(kernel::ParFile&);
-void CmdWait(kernel::ParFile&);
-void CmdFlush(kernel::ParFile&);
-void CmdSleep(kernel::ParFile&);
-void CmdMouse(kernel::ParFile&);
 
 }  // namespace kavrel::present

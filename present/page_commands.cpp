@@ -10,12 +10,12 @@
 
 #include "imaging/bitmap.h"
 #include "imaging/hot.h"
-#include "kernel/commands.h"
 #include "kernel/errors.h"
 #include "kernel/interpreter.h"
 #include "kernel/task.h"
 #include "platform/platform.h"
 #include "present/events.h"
+#include "present/present_commands.h"
 #include "present/window.h"
 #include "vars/memory_block.h"
 #include "vars/var_table.h"
@@ -202,10 +202,11 @@ void PaintBackdrop(const Window& w, ws::Point origin, int32_t pw, int32_t ph) {
 // Commands
 // ---------------------------------------------------------------------------
 
-namespace kavrel::kernel {
+namespace kavrel::present {
 
-using present::Page;
-using present::Window;
+using kernel::kError;
+using kernel::kStringBuffer;
+using kernel::report_error;
 namespace ws = platform;
 
 namespace {
@@ -681,4 +682,4 @@ void CmdFade(ParFile& par) {
   present::Dissolve(*w, {d[0], d[1], d[2], d[3], d[4]});
 }
 
-}  // namespace kavrel::kernel
+}  // namespace kavrel::present

@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "present/events.h"
 #include "present/page_commands.h"
+#include "present/present_commands.h"
 #include "vars/var_table.h"
 
 namespace kavrel::present {
