@@ -30,10 +30,6 @@ inline constexpr int32_t kPassOn = 0x7FFFFFFF;
 // EV_CLOSE the OR of both), or what the user procedure returned.
 int32_t Dispatch(kernel::Task* task, EventInfo& event);
 
-// Coordinate scaling of the task ("scaling" XD XN YD YN).
-void PageToScript(const kernel::Task* task, int32_t& x, int32_t& y);
-void ScriptToPage(const kernel::Task* task, int32_t& x, int32_t& y);
-
 // One tick of timer 1: advances the active script timers and dispatches
 // EV_TIMER for each that ran out.
 void TickScriptTimers(kernel::Task* task);
