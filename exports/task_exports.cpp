@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "exports/areas.h"
 #include "kavrel.h"
 #include "kernel/errors.h"
 #include "kernel/interpreter.h"
@@ -26,6 +27,7 @@ KAVREL_API int32_t KAVREL_CALL KavrelExecute(const char* name, int32_t printErro
     chosen = args[1];
     name = chosen.c_str();
   }
+  kavrel::RegisterAreas();
   Task* task = nullptr;
   int32_t result = 1;
   try {
@@ -48,6 +50,7 @@ KAVREL_API int32_t KAVREL_CALL KavrelExecute(const char* name, int32_t printErro
 KAVREL_API void KAVREL_CALL KavrelInitTask(void* hostInstance, KavrelWindowClassEntry* classes, KavrelTask** out) {
   if (!out) return;
   *out = nullptr;
+  kavrel::RegisterAreas();
   Task** slot = reinterpret_cast<Task**>(out);
   try {
     BuildTask(slot, hostInstance, classes, nullptr, 0);

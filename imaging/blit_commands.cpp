@@ -8,17 +8,22 @@
 #include <span>
 
 #include "base/datafile.h"
+#include "imaging/imaging_commands.h"
 #include "imaging/sprite.h"
-#include "kernel/commands.h"
 #include "kernel/errors.h"
 #include "kernel/parfile.h"
-#include "present/events.h"
 #include "present/page.h"
+#include "present/scaling.h"
 #include "present/window.h"
 #include "kernel/command_support.h"
 #include "vars/memory_block.h"
 
-namespace kavrel::kernel {
+namespace kavrel::imaging {
+
+using kernel::kError;
+using kernel::kStringBuffer;
+using kernel::NumRef;
+using kernel::report_error;
 
 namespace {
 
@@ -286,4 +291,4 @@ void CmdXSpriteRotate(ParFile& par) { DrawSpriteCommand(par, Turn::kFree); }
 void CmdXSpriteInfo(ParFile& par) { SizeCommand<4>(par, true); }
 void CmdXSpriteSize(ParFile& par) { SizeCommand<2>(par, false); }
 
-}  // namespace kavrel::kernel
+}  // namespace kavrel::imaging

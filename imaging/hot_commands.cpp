@@ -11,21 +11,27 @@
 #include <string>
 #include <vector>
 
+#include "imaging/imaging_commands.h"
 #include "imaging/bitmap.h"
 #include "imaging/hot.h"
-#include "kernel/commands.h"
 #include "kernel/errors.h"
 #include "kernel/task.h"
 #include "platform/platform.h"
 #include "platform/window_system.h"
-#include "present/events.h"
 #include "present/page.h"
+#include "present/scaling.h"
 #include "present/window.h"
 #include "kernel/command_support.h"
 #include "vars/memory_block.h"
 #include "vars/var_table.h"
 
-namespace kavrel::kernel {
+namespace kavrel::imaging {
+
+using kernel::kError;
+using kernel::kStringBuffer;
+using kernel::NumRef;
+using kernel::report_error;
+using kernel::Task;
 
 namespace {
 
@@ -275,4 +281,4 @@ void CmdXxHot(ParFile& par) {
   platform::PaintPixels(w->handle, origin.x, origin.y, pixels.data(), page.width, page.width, page.height, palette);
 }
 
-}  // namespace kavrel::kernel
+}  // namespace kavrel::imaging

@@ -5,7 +5,7 @@
 
 #include "base/alloc.h"
 #include "base/datafile.h"
-#include "kernel/commands.h"
+#include "kernel/kernel_commands.h"
 #include "kernel/task.h"
 #include "vars/array.h"
 #include "kernel/command_support.h"

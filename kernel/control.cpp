@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kernel/commands.h"
+#include "kernel/kernel_commands.h"
 #include "kernel/errors.h"
 #include "kernel/file_entry.h"
 #include "kernel/interpreter.h"

@@ -14,9 +14,9 @@
 #include <cstring>
 
 #include "kernel/errors.h"
+#include "kernel/hooks.h"
 #include "kernel/task.h"
 #include "base/text.h"
-#include "present/window.h"
 #include "platform/platform.h"
 #include "vars/array.h"
 #include "vars/var_table.h"
@@ -769,11 +769,11 @@ class Evaluator {
       case Fn::kHPage:
       case Fn::kHWnd: {
         if (!task_) Fail("Function needs a task");
-        const present::Window* w = present::GetWindow(task_, n);
-        if (!w) return Int(0);
-        if (fn == Fn::kHWnd) return Int(static_cast<int32_t>(w->handle));
-        return Int(static_cast<int32_t>(base::ToScriptAddress(fn == Fn::kHHot ? static_cast<const void*>(w->hots)
-                                                                                  : static_cast<const void*>(w->page))));
+        auto addresses = GetWindowHooks().windowAddresses;
+        WindowAddresses w;
+        if (!addresses || !addresses(task_, n, w)) return Int(0);
+        if (fn == Fn::kHWnd) return Int(static_cast<int32_t>(w.handle));
+        return Int(static_cast<int32_t>(base::ToScriptAddress(fn == Fn::kHHot ? w.hots : w.page)));
       }
       case Fn::kHKavrel: return Int(task_ ? static_cast<int32_t>(base::ToScriptAddress(task_)) : 0);
       default: return Int(0);  // the pure functions are handled above

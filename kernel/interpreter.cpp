@@ -10,8 +10,9 @@
 
 #include "kernel/commands.h"
 #include "kernel/errors.h"
+#include "kernel/hooks.h"
+#include "kernel/kernel_commands.h"
 #include "kernel/task.h"
-#include "present/window.h"
 #include "vars/var_table.h"
 
 namespace kavrel::kernel {
@@ -202,7 +203,8 @@ int32_t RunPar(ParFile* par, int32_t startLine) {
     }
   }
   // What the run drew goes into the windows' update areas.
-  if (task && kernel::IsAlive(task)) present::FlushAll(task);
+  if (task && kernel::IsAlive(task))
+    if (auto flush = GetWindowHooks().flushWindows) flush(task);
   return result;
 }
 

@@ -13,7 +13,7 @@
 
 #include "base/alloc.h"
 #include "base/datafile.h"
-#include "kernel/commands.h"
+#include "kernel/kernel_commands.h"
 #include "kernel/task.h"
 #include "platform/platform.h"
 #include "kernel/command_support.h"

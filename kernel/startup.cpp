@@ -10,11 +10,11 @@
 #include <string>
 
 #include "kernel/errors.h"
+#include "kernel/hooks.h"
 #include "kernel/interpreter.h"
 #include "kernel/parfile.h"
 #include "platform/platform.h"
 #include "platform/window_system.h"
-#include "present/window.h"
 #include "vars/system_setup.h"
 #include "vars/memory_block.h"
 #include "vars/var_table.h"
@@ -22,6 +22,22 @@
 namespace kavrel::kernel {
 
 namespace {
+
+// The window records through the hooks present/ installs; without them a
+// task has no windows.
+present::Window* CreateWindowRecord(Task* task, int32_t number, platform::Handle handle) {
+  auto create = GetWindowHooks().createWindow;
+  return create ? create(task, number, handle) : nullptr;
+}
+
+void DestroyWindowRecord(present::Window* window) {
+  if (auto destroy = GetWindowHooks().destroyWindow) destroy(window);
+}
+
+platform::Handle WindowHandle(Task* task, int32_t number) {
+  auto handle = GetWindowHooks().windowHandle;
+  return handle ? handle(task, number) : platform::kNoWindow;
+}
 
 void Copy(char* dst, size_t size, const std::string& s) { std::snprintf(dst, size, "%s", s.c_str()); }
 
@@ -103,7 +119,7 @@ void CreateScreenWindows(Task* task, KavrelWindowClassEntry* classes, platform::
 // Timers 1 (script timers, 50 ms) and 2 (media poll, 100 ms) on window 1,
 // retried for as long as the user asks.
 void StartSystemTimers(Task* task) {
-  platform::Handle first = present::GetWindowHandle(task, 1);
+  platform::Handle first = WindowHandle(task, 1);
   if (!first) return;
   for (uint32_t id = 1; id <= 2; ++id)
     while (!platform::SetTimer(first, id, id == 1 ? 50 : 100))
@@ -181,8 +197,8 @@ void BuildTask(Task** out, void* hostInstance, KavrelWindowClassEntry* classes, 
   }
   // 8: the twenty window records: 1..10 bound to the screen windows made,
   // -1..-10 to none.
-  for (int i = 0; i < 10; ++i) task->windows[i] = present::CreateWindowRecord(task, i + 1, handles[i]);
-  for (int i = 0; i < 10; ++i) task->windows[10 + i] = present::CreateWindowRecord(task, -(i + 1), platform::kNoWindow);
+  for (int i = 0; i < 10; ++i) task->windows[i] = CreateWindowRecord(task, i + 1, handles[i]);
+  for (int i = 0; i < 10; ++i) task->windows[10 + i] = CreateWindowRecord(task, -(i + 1), platform::kNoWindow);
 
   // 9: caption, warnings, filter character, registry.
   std::string appName = platform::ProfileString("startup", "appname", "Kavrel-Application", profile).substr(0, 99);
@@ -259,17 +275,17 @@ void ShutdownTask(Task* task) {
   // Nothing of the scripts runs while the task goes.
   task->eventLock = 1;
   // 1: the system timers.
-  platform::Handle first = present::GetWindowHandle(task, 1);
+  platform::Handle first = WindowHandle(task, 1);
   if (first)
     for (uint32_t id = 1; id <= 3; ++id) platform::KillTimer(first, id);
   // 3: windows -1..-10, then 2..10 (window 1 is invalidated first).
   if (first) platform::InvalidateRect(first, nullptr, true);
   for (int i = 10; i < kWindowCount; ++i) {
-    present::DestroyWindowRecord(task->windows[i]);
+    DestroyWindowRecord(task->windows[i]);
     task->windows[i] = nullptr;
   }
   for (int i = 1; i < 10; ++i) {
-    present::DestroyWindowRecord(task->windows[i]);
+    DestroyWindowRecord(task->windows[i]);
     task->windows[i] = nullptr;
   }
   // 5: the PAR file chains, then window 1.
@@ -282,7 +298,7 @@ void ShutdownTask(Task* task) {
   task->globalPar = task->libraryPar = nullptr;
   if (global != library) delete global;
   delete library;
-  present::DestroyWindowRecord(task->windows[0]);
+  DestroyWindowRecord(task->windows[0]);
   task->windows[0] = nullptr;
   // 6: the variables.
   delete task->vars;

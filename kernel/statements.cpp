@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kernel/commands.h"
+#include "kernel/kernel_commands.h"
 #include "kernel/errors.h"
 #include "kernel/task.h"
 #include "base/text.h"

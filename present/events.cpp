@@ -17,6 +17,8 @@
 #include "kernel/task.h"
 #include "platform/platform.h"
 #include "platform/window_system.h"
+#include "present/present_commands.h"
+#include "present/scaling.h"
 #include "present/window.h"
 #include "vars/var_table.h"
 
@@ -25,28 +27,6 @@ namespace kavrel::present {
 using kernel::ParFile;
 using kernel::SetTaskInt;
 using kernel::Task;
-
-namespace {
-
-int32_t Scale(int32_t v, int32_t num, int32_t den) {
-  // (num * v + den / 2) / den, in 64 bits so that large coordinates do not
-  // overflow; C++ division truncates toward zero as the rule wants.
-  return static_cast<int32_t>((static_cast<int64_t>(num) * v + den / 2) / den);
-}
-
-}  // namespace
-
-void PageToScript(const Task* task, int32_t& x, int32_t& y) {
-  const int32_t* s = task->scaling;
-  if (s[0] && s[1]) x = Scale(x, s[1], s[0]);
-  if (s[2] && s[3]) y = Scale(y, s[3], s[2]);
-}
-
-void ScriptToPage(const Task* task, int32_t& x, int32_t& y) {
-  const int32_t* s = task->scaling;
-  if (s[0] && s[1]) x = Scale(x, s[0], s[1]);
-  if (s[2] && s[3]) y = Scale(y, s[2], s[3]);
-}
 
 int32_t Dispatch(Task* task, EventInfo& e) {
   if (task->userProc) {

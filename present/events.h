@@ -9,7 +9,6 @@
 
 namespace kavrel::kernel {
 struct Task;
-class ParFile;
 }
 
 namespace kavrel::present {
@@ -31,10 +30,6 @@ inline constexpr int32_t kPassOn = 0x7FFFFFFF;
 // EV_CLOSE the OR of both), or what the user procedure returned.
 int32_t Dispatch(kernel::Task* task, EventInfo& event);
 
-// Coordinate scaling of the task ("scaling" XD XN YD YN).
-void PageToScript(const kernel::Task* task, int32_t& x, int32_t& y);
-void ScriptToPage(const kernel::Task* task, int32_t& x, int32_t& y);
-
 // One tick of timer 1: advances the active script timers and dispatches
 // EV_TIMER for each that ran out.
 void TickScriptTimers(kernel::Task* task);
@@ -42,12 +37,5 @@ void TickScriptTimers(kernel::Task* task);
 // Mouse fields of keyboard and timer events, from the cursor position;
 // defaultNumber is used when the cursor is over none of windows 1..10.
 void FillFromCursor(kernel::Task* task, EventInfo& event, int32_t defaultNumber);
-
-// ---- commands ---------------------------------------------------------------
-void CmdTimer(kernel::ParFile&);
-void CmdWait(kernel::ParFile&);
-void CmdFlush(kernel::ParFile&);
-void CmdSleep(kernel::ParFile&);
-void CmdMouse(kernel::ParFile&);
 
 }  // namespace kavrel::present

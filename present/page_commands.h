@@ -1,5 +1,5 @@
 // The page commands' reusable parts: the tile dissolve of FADE and its tile
-// choice, the backdrop painted around window 1's page in fullscreen mode.
+// choice.
 #pragma once
 
 #include <cstdint>
@@ -39,9 +39,5 @@ struct DissolveSettings {
 // Returns the number of steps made (fewer than across * down when the time
 // account ran over).  0 without a screen window or a picture.
 int32_t Dissolve(Window& window, const DissolveSettings& settings);
-
-// Paints the fullscreen backdrop of the task into window 1's client area
-// around a page of w by h at origin (black when there is none).
-void PaintBackdrop(const Window& window, platform::Point origin, int32_t w, int32_t h);
 
 }  // namespace kavrel::present

@@ -14,8 +14,9 @@
 #include "kernel/parfile.h"
 #include "kernel/task.h"
 #include "platform/platform.h"
-#include "present/events.h"
-#include "present/page_commands.h"
+#include "present/backdrop.h"
+#include "present/present_commands.h"
+#include "present/scaling.h"
 #include "vars/var_table.h"
 
 namespace kavrel::present {
@@ -64,7 +65,7 @@ void Paint(Window& w) {
   if (IsFullscreenFirst(w)) {
     // The area around the page: the backdrop, black where it leaves gaps.
     int32_t pw = page && page->HasPicture() ? page->width : 0, ph = page && page->HasPicture() ? page->height : 0;
-    PaintBackdrop(w, origin, pw, ph);
+    PaintBackdrop(w.task, w.handle, origin, pw, ph);
   }
   ws::EndPaint(w.handle);
 }

@@ -11,7 +11,6 @@
 
 namespace kavrel::kernel {
 struct Task;
-class ParFile;
 }
 
 namespace kavrel::present {
@@ -79,10 +78,5 @@ int32_t HotAt(const Window& window, platform::Point page);
 
 // The message handlers of KavrelProc that make events (input.cpp).
 intptr_t HandleInput(Window& window, uint32_t message, uintptr_t wParam, intptr_t lParam, bool& handled);
-
-// ---- commands ---------------------------------------------------------------
-void CmdScaling(kernel::ParFile&);
-void CmdSize(kernel::ParFile&);
-void CmdTitle(kernel::ParFile&);
 
 }  // namespace kavrel::present

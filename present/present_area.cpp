@@ -1,0 +1,78 @@
+// The presentation area's registration: the table of its command handlers
+// by the names the command table spells, and the window hooks it installs
+// in the kernel (window records, the flush at the end of a run, the window
+// functions of expressions).
+#include "present/present_area.h"
+
+#include <cassert>
+
+#include "kernel/commands.h"
+#include "kernel/hooks.h"
+#include "present/present_commands.h"
+#include "present/window.h"
+
+namespace kavrel::present {
+
+namespace {
+
+constexpr kernel::CommandHandler kPresentCommands[] = {
+    {"PAGE CLOSE", CmdPageClose},
+    {"PAGE HIDE", CmdPageHide},
+    {"PAGE MAX", CmdPageMax},
+    {"PAGE MODE", CmdPageMode},
+    {"PAGE NORM", CmdPageNorm},
+    {"PAGE OPEN", CmdPageOpen},
+    {"PAGE POS", CmdPagePos},
+    {"PAGE SET", CmdPageSet},
+    {"PAGE SHOW", CmdPageShow},
+    {"PAGE SIZE", CmdPageSize},
+    {"BLACK", CmdBlack},
+    {"CENTER", CmdCenter},
+    {"CLIP", CmdClip},
+    {"COLOR", CmdColor},
+    {"CUT", CmdCut},
+    {"FADE", CmdFade},
+    {"FLUSH", CmdFlush},
+    {"FRECT", CmdFRect},
+    {"FULLSCREEN", CmdFullscreen},
+    {"LINE", CmdLine},
+    {"MOUSE", CmdMouse},
+    {"PAINT", CmdPaint},
+    {"PASTE", CmdPaste},
+    {"PIC", CmdPic},
+    {"PLOT", CmdPlot},
+    {"PSAVE", CmdPSave},
+    {"RECT", CmdRect},
+    {"SCALING", CmdScaling},
+    {"SIZE", CmdSize},
+    {"SLEEP", CmdSleep},
+    {"TIMER", CmdTimer},
+    {"TITLE", CmdTitle},
+    {"WAIT", CmdWait},
+    {"WHITE", CmdWhite},
+};
+
+bool WindowAddresses(kernel::Task* task, int32_t number, kernel::WindowAddresses& out) {
+  const Window* w = GetWindow(task, number);
+  if (!w) return false;
+  out.handle = w->handle;
+  out.page = w->page;
+  out.hots = w->hots;
+  return true;
+}
+
+}  // namespace
+
+void RegisterPresentArea() {
+  [[maybe_unused]] bool registered = kernel::RegisterCommands(kPresentCommands);
+  assert(registered && "a present command name the table does not know, or one registered twice");
+  kernel::SetWindowHooks({
+      .createWindow = CreateWindowRecord,
+      .destroyWindow = DestroyWindowRecord,
+      .windowHandle = GetWindowHandle,
+      .flushWindows = FlushAll,
+      .windowAddresses = WindowAddresses,
+  });
+}
+
+}  // namespace kavrel::present

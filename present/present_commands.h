@@ -1,0 +1,55 @@
+// The presentation area's command handlers: the page commands
+// (page_commands.cpp), the event commands (events.cpp) and the window
+// commands (window.cpp).  They reach the command table through the
+// registration in present_area.cpp.
+#pragma once
+
+namespace kavrel::kernel {
+class ParFile;
+}
+
+namespace kavrel::present {
+
+using kernel::ParFile;
+
+// ---- page commands (page_commands.cpp) --------------------------------------
+void CmdPageOpen(ParFile&);
+void CmdPageClose(ParFile&);
+void CmdPageHide(ParFile&);
+void CmdPageMax(ParFile&);
+void CmdPageNorm(ParFile&);
+void CmdPageMode(ParFile&);
+void CmdPagePos(ParFile&);
+void CmdPageSet(ParFile&);
+void CmdPageShow(ParFile&);
+void CmdPageSize(ParFile&);
+void CmdCenter(ParFile&);
+void CmdPic(ParFile&);
+void CmdPSave(ParFile&);
+void CmdColor(ParFile&);
+void CmdClip(ParFile&);
+void CmdLine(ParFile&);
+void CmdRect(ParFile&);
+void CmdFRect(ParFile&);
+void CmdPlot(ParFile&);
+void CmdBlack(ParFile&);
+void CmdWhite(ParFile&);
+void CmdCut(ParFile&);
+void CmdPaste(ParFile&);
+void CmdPaint(ParFile&);
+void CmdFullscreen(ParFile&);
+void CmdFade(ParFile&);
+
+// ---- event commands (events.cpp) --------------------------------------------
+void CmdTimer(ParFile&);
+void CmdWait(ParFile&);
+void CmdFlush(ParFile&);
+void CmdSleep(ParFile&);
+void CmdMouse(ParFile&);
+
+// ---- window commands (window.cpp) -------------------------------------------
+void CmdScaling(ParFile&);
+void CmdSize(ParFile&);
+void CmdTitle(ParFile&);
+
+}  // namespace kavrel::present

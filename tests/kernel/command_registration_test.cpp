@@ -1,0 +1,58 @@
+// Registering the areas' command handlers with the command table: faulty
+// tables are refused whole, and a registered handler is what the line runs.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "kernel/commands.h"
+#include "kernel/kernel_commands.h"
+#include "kernel/parfile.h"
+#include "tests/kernel/script_support.h"
+
+namespace kavrel::testing {
+namespace {
+
+using kernel::CommandHandler;
+
+void PrintMarker(kernel::ParFile&) { std::printf("marker"); }
+
+TEST(CommandRegistration, FaultyTablesAreRefusedAndLeaveTheTableAsItWas) {
+  struct Case {
+    const char* what;
+    std::vector<CommandHandler> table;
+  };
+  const Case cases[] = {
+      {"a name the table does not know", {{"EDIT OPEN", PrintMarker}, {"EDIT OPENER", PrintMarker}}},
+      {"a name with a handler already (SET is the kernel's)", {{"EDIT OPEN", PrintMarker}, {"SET", PrintMarker}}},
+      {"a family word registered by its second word alone", {{"OPEN", PrintMarker}}},
+      {"the same name twice in one table", {{"EDIT OPEN", PrintMarker}, {"EDIT OPEN", PrintMarker}}},
+      {"a null handler", {{"EDIT OPEN", nullptr}}},
+  };
+  for (const Case& c : cases) EXPECT_FALSE(kernel::RegisterCommands(c.table)) << c.what;
+  // Nothing of the refused tables went in: EDIT OPEN still has no handler
+  // and SET keeps the kernel's.
+  std::string name = "registration.par";
+  EXPECT_EQ(RunScript("EDIT OPEN\r\n", name).output,
+            "Error: Command 'EDIT OPEN' is not available yet in file registration.par,line 1\n");
+  EXPECT_EQ(RunScript("VAR x\r\nSET x, 7\r\nCPRINT {\"%d\", x}\r\n").output, "7");
+}
+
+TEST(CommandRegistration, ARegisteredHandlerRunsAndCannotBeReplaced) {
+  // MBAR HIDE belongs to an area that is not built; no other test uses it.
+  const CommandHandler table[] = {{"MBAR HIDE", PrintMarker}};
+  ASSERT_TRUE(kernel::RegisterCommands(table));
+  EXPECT_EQ(RunScript("MBAR HIDE\r\nMBARHIDDEN HIDE\r\n").output, "markermarker");
+  EXPECT_FALSE(kernel::RegisterCommands(table));
+}
+
+TEST(CommandRegistrationDeathTest, AnAreaRegisteringAgainIsCaughtByItsAssertion) {
+  // The kernel's table is in already (registered before main), so a second
+  // registration is refused; in a build with assertions that stops the
+  // program, in one without it changes nothing.
+  EXPECT_DEBUG_DEATH(kernel::RegisterKernelCommands(), "registered twice");
+  EXPECT_EQ(RunScript("VAR x\r\nSET x, 3\r\nCPRINT {\"%d\", x}\r\n").output, "3");
+}
+
+}  // namespace
+}  // namespace kavrel::testing
