@@ -20,17 +20,6 @@ namespace ws = kavrel::platform;
 
 namespace {
 
-Task* LiveTask(KavrelTask* handle) {
-  Task* task = kernel::FromHandle(handle);
-  return kernel::IsAlive(task) ? task : nullptr;
-}
-
-int32_t SendAndUpdate(Task* task, KavrelEventInfo& e) {
-  int32_t r = present::Dispatch(task, e);
-  present::UpdateAll(task);
-  return r;
-}
-
 // The runner's headless window system (one per process at a time).
 std::unique_ptr<ws::headless::HeadlessWindowSystem>& Headless() {
   static std::unique_ptr<ws::headless::HeadlessWindowSystem> system;
@@ -42,69 +31,6 @@ present::Page* PageOf(void* page) { return static_cast<present::Page*>(page); }
 }  // namespace
 
 extern "C" {
-
-KAVREL_API int32_t KAVREL_CALL KavrelSendEvent(KavrelTask* handle, int32_t code) {
-  Task* task = LiveTask(handle);
-  if (!task) return 0;
-  KavrelEventInfo e{};
-  e.type = code;
-  return SendAndUpdate(task, e);
-}
-
-KAVREL_API int32_t KAVREL_CALL KavrelSendEventEx(KavrelTask* handle, KavrelEventInfo* event) {
-  Task* task = LiveTask(handle);
-  if (!task || !event) return 0;
-  return SendAndUpdate(task, *event);
-}
-
-KAVREL_API int32_t KAVREL_CALL KavrelMessageLoop(KavrelTask* handle, int32_t show) {
-  Task* task = LiveTask(handle);
-  if (!task) return 0;
-  try {
-    KavrelSendEvent(handle, present::kEvInit);
-    if (ws::Handle first = present::GetWindowHandle(task, 1)) ws::ShowWindow(first, show);
-    ws::Message msg;
-    while (ws::GetMessage(msg) > 0) {
-      ws::TranslateMessage(msg);
-      ws::DispatchMessage(msg);
-    }
-    return static_cast<int32_t>(msg.wParam);
-  } catch (const kernel::wsEnd& end) {
-    return end.code;
-  }
-}
-
-KAVREL_API int32_t KAVREL_CALL KavrelMessageLoopEx(KavrelTask* handle, int32_t show, KavrelIdleProc idle) {
-  Task* task = LiveTask(handle);
-  if (!task) return 0;
-  try {
-    KavrelSendEvent(handle, present::kEvInit);
-    if (ws::Handle first = present::GetWindowHandle(task, 1)) ws::ShowWindow(first, show);
-    ws::Message msg;
-    for (;;) {
-      if (ws::PeekMessage(msg, ws::kNoWindow, 0, 0, ws::kPmRemove)) {
-        if (msg.message == ws::kWmQuit) return static_cast<int32_t>(msg.wParam);
-        ws::TranslateMessage(msg);
-        ws::DispatchMessage(msg);
-        if (idle) idle(1);
-      } else {
-        if (idle) idle(0);
-        // Without an idle function that waits, a headless run would spin
-        // forever once its input is over: let the backend wait (it ends
-        // the run when nothing more can come).
-        if (ws::HasCapability(ws::Capability::kVirtualClock) &&
-            !ws::PeekMessage(msg, ws::kNoWindow, 0, 0, ws::kPmNoRemove)) {
-          if (ws::GetMessage(msg) <= 0) return static_cast<int32_t>(msg.wParam);
-          ws::TranslateMessage(msg);
-          ws::DispatchMessage(msg);
-          if (idle) idle(1);
-        }
-      }
-    }
-  } catch (const kernel::wsEnd& end) {
-    return end.code;
-  }
-}
 
 KAVREL_API int32_t KAVREL_CALL KavrelInitError(void) {
   return ws::MessageBox("Unable to initialize", "Kavrel", ws::kMbOk | ws::kMbIconWarning | ws::kMbTaskModal);
@@ -126,14 +52,6 @@ KAVREL_API KavrelSurface KAVREL_CALL pageGetPalette(void* page) {
   return present::PaletteHandle(PageOf(page)->paletteSlot);
 }
 KAVREL_API KavrelSurface KAVREL_CALL pageGetBitmap(void* page) { return PageOf(page)->picture; }
-
-KAVREL_API int32_t KAVREL_CALL KavrelSetTraceLevel(KavrelTask* handle, int32_t level) {
-  Task* task = LiveTask(handle);
-  if (!task) return -1;
-  int32_t previous = task->traceLevel;
-  task->traceLevel = level;
-  return previous;
-}
 
 // ---- headless runs ----------------------------------------------------------
 

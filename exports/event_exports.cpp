@@ -1,0 +1,133 @@
+// Exported event and message-loop functions: events sent by the host and the
+// loop that dispatches the window system's messages.  The end signal of a
+// script ends the task here and never reaches the host.
+#include "exports/boundary.h"
+#include "kavrel.h"
+#include "kernel/errors.h"
+#include "kernel/task.h"
+#include "platform/window_system.h"
+#include "present/events.h"
+#include "present/window.h"
+
+using namespace kavrel;
+using exports::Guarded;
+using exports::UsableTask;
+using kernel::Task;
+namespace ws = kavrel::platform;
+
+namespace {
+
+// Dispatches the event, then repaints what it made invalid.  When a script
+// ends the task the result is 0 and the task is marked as ended.
+int32_t SendAndUpdate(Task* task, KavrelEventInfo& e) {
+  return Guarded(task, 0, [&] {
+    int32_t r = present::Dispatch(task, e);
+    present::UpdateAll(task);
+    return r;
+  });
+}
+
+// The message loops end with the end signal's code; the task is ended then.
+template <class Loop>
+int32_t RunLoop(Task* task, int32_t show, Loop&& loop) {
+  try {
+    KavrelEventInfo init{};
+    init.type = present::kEvInit;
+    present::Dispatch(task, init);
+    present::UpdateAll(task);
+    if (ws::Handle first = present::GetWindowHandle(task, 1)) ws::ShowWindow(first, show);
+    return loop();
+  } catch (const kernel::wsEnd& end) {
+    exports::MarkEnded(task, end.code);
+    return end.code;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+// ---------------------------------------------------------------------------
+// KavrelSendEvent, KavrelSendEventEx: one event from the host
+// ---------------------------------------------------------------------------
+
+KAVREL_API int32_t KAVREL_CALL KavrelSendEvent(KavrelTask* handle, int32_t code) {
+  Task* task = UsableTask(handle);
+  if (!task) return 0;
+  KavrelEventInfo e{};
+  e.type = code;
+  return SendAndUpdate(task, e);
+}
+
+KAVREL_API int32_t KAVREL_CALL KavrelSendEventEx(KavrelTask* handle, KavrelEventInfo* event) {
+  Task* task = UsableTask(handle);
+  if (!task || !event) return 0;
+  return SendAndUpdate(task, *event);
+}
+
+// ---------------------------------------------------------------------------
+// KavrelMessageLoop: get, translate and dispatch until the quit message
+// ---------------------------------------------------------------------------
+
+KAVREL_API int32_t KAVREL_CALL KavrelMessageLoop(KavrelTask* handle, int32_t show) {
+  Task* task = UsableTask(handle);
+  if (!task) return 0;
+  return Guarded(task, 0, [&] {
+    return RunLoop(task, show, [] {
+      ws::Message msg;
+      while (ws::GetMessage(msg) > 0) {
+        ws::TranslateMessage(msg);
+        ws::DispatchMessage(msg);
+      }
+      return static_cast<int32_t>(msg.wParam);
+    });
+  });
+}
+
+// ---------------------------------------------------------------------------
+// KavrelMessageLoopEx: the same, peeking, with the host's idle function
+// ---------------------------------------------------------------------------
+
+KAVREL_API int32_t KAVREL_CALL KavrelMessageLoopEx(KavrelTask* handle, int32_t show, KavrelIdleProc idle) {
+  Task* task = UsableTask(handle);
+  if (!task) return 0;
+  return Guarded(task, 0, [&] {
+    return RunLoop(task, show, [&] {
+      ws::Message msg;
+      for (;;) {
+        if (ws::PeekMessage(msg, ws::kNoWindow, 0, 0, ws::kPmRemove)) {
+          if (msg.message == ws::kWmQuit) return static_cast<int32_t>(msg.wParam);
+          ws::TranslateMessage(msg);
+          ws::DispatchMessage(msg);
+          if (idle) idle(1);
+        } else {
+          if (idle) idle(0);
+          // Without an idle function that waits, a headless run would spin
+          // forever once its input is over: let the backend wait (it ends
+          // the run when nothing more can come).
+          if (ws::HasCapability(ws::Capability::kVirtualClock) &&
+              !ws::PeekMessage(msg, ws::kNoWindow, 0, 0, ws::kPmNoRemove)) {
+            if (ws::GetMessage(msg) <= 0) return static_cast<int32_t>(msg.wParam);
+            ws::TranslateMessage(msg);
+            ws::DispatchMessage(msg);
+            if (idle) idle(1);
+          }
+        }
+      }
+    });
+  });
+}
+
+// ---------------------------------------------------------------------------
+// KavrelSetTraceLevel
+// ---------------------------------------------------------------------------
+
+KAVREL_API int32_t KAVREL_CALL KavrelSetTraceLevel(KavrelTask* handle, int32_t level) {
+  Task* task = UsableTask(handle);
+  if (!task) return -1;
+  int32_t previous = task->traceLevel;
+  task->traceLevel = level;
+  return previous;
+}
+
+}  // extern "C"
