@@ -7,6 +7,7 @@
 #include "exports/boundary.h"
 #include "kavrel.h"
 #include "kernel/errors.h"
+#include "kernel/expr.h"
 #include "kernel/interpreter.h"
 #include "kernel/parfile.h"
 #include "kernel/startup.h"
@@ -188,6 +189,24 @@ KAVREL_API int32_t KAVREL_CALL KavrelInterpreterEx(KavrelParFile* handle, int32_
     return RunPar(par, line);
   });
 }
+
+// ---------------------------------------------------------------------------
+// EvalExpression: an expression without variables, for the host
+// ---------------------------------------------------------------------------
+
+KAVREL_API int32_t KAVREL_CALL EvalExpression(const char* text, int32_t* result) {
+  if (!text) return 0;
+  return Guarded(kavrel::exports::NewestTask(), 0, [&] {
+    const char* end = nullptr;
+    Value v = Evaluate(text, nullptr, nullptr, &end);
+    if (result) *result = v.AsInt();
+    return 1;
+  });
+}
+
+// ---------------------------------------------------------------------------
+// strtolong: an integer read as scripts read it
+// ---------------------------------------------------------------------------
 
 KAVREL_API int32_t KAVREL_CALL strtolong(const char* text, char** end) {
   const char* e = nullptr;
