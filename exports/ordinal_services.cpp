@@ -1,4 +1,4 @@
-// The ten services the library exports by number alone (see kvrlkern.def):
+// The ten services the library exports by number alone (noname in exports.list):
 // thin wrappers of standard library functions for hosts written in
 // languages without a C library of their own.
 #include <cctype>

@@ -1,62 +1,77 @@
 // The variable accessors of the C API: each forwards to the task's variable
 // store.  Unlike the task functions they do not check the task's magic word;
-// a null handle or a task without a store gives the failure value.  A missing name goes through
-// the store's FindVar, whose error handler ends a running task by raising
-// its end signal, which passes through to the host as the task functions
-// document.
+// a null handle, a task without a store or an ended task gives the failure
+// value.  A missing name goes through the store's FindVar, whose error
+// handler ends the task by raising its end signal: the accessor catches it,
+// marks the task as ended and returns its failure value.
+#include "exports/boundary.h"
 #include "kavrel.h"
 #include "kernel/task.h"
 #include "vars/var_table.h"
 
+using kavrel::exports::Guarded;
+using kavrel::kernel::Task;
 using kavrel::vars::VarTable;
 
 namespace {
-VarTable* StoreOf(KavrelTask* task) {
-  kavrel::kernel::Task* t = kavrel::kernel::FromHandle(task);
-  return t ? t->vars : nullptr;
+
+VarTable* StoreOf(Task* t) { return t && !kavrel::exports::HasEnded(t) ? t->vars : nullptr; }
+
+// Runs the accessor on the task's store, or gives failure without one.
+template <class Result, class Access>
+Result WithStore(KavrelTask* handle, Result failure, Access&& access) {
+  Task* task = kavrel::kernel::FromHandle(handle);
+  VarTable* vars = StoreOf(task);
+  if (!vars) return failure;
+  return Guarded(task, failure, [&] { return access(*vars); });
 }
+
 }  // namespace
 
 extern "C" {
 
+// ---------------------------------------------------------------------------
+// KavrelFindVar, KavrelFindVarNoErr: the address of a value
+// ---------------------------------------------------------------------------
+
 KAVREL_API void* KAVREL_CALL KavrelFindVar(KavrelTask* task, const char* name) {
-  VarTable* vars = StoreOf(task);
-  return vars ? vars->FindVar(name) : nullptr;
+  return WithStore(task, static_cast<void*>(nullptr), [&](VarTable& v) { return v.FindVar(name); });
 }
 
 KAVREL_API void* KAVREL_CALL KavrelFindVarNoErr(KavrelTask* task, const char* name) {
-  VarTable* vars = StoreOf(task);
-  return vars ? vars->FindVarNoErr(name) : nullptr;
+  return WithStore(task, static_cast<void*>(nullptr), [&](VarTable& v) { return v.FindVarNoErr(name); });
 }
 
+// ---------------------------------------------------------------------------
+// KavrelGetVal, KavrelGetFloat, KavrelGetString: reading a value
+// ---------------------------------------------------------------------------
+
 KAVREL_API int32_t KAVREL_CALL KavrelGetVal(KavrelTask* task, const char* name) {
-  VarTable* vars = StoreOf(task);
-  return vars ? vars->GetVal(name) : 0;
+  return WithStore(task, int32_t{0}, [&](VarTable& v) { return v.GetVal(name); });
 }
 
 KAVREL_API double KAVREL_CALL KavrelGetFloat(KavrelTask* task, const char* name) {
-  VarTable* vars = StoreOf(task);
-  return vars ? vars->GetFloat(name) : 0.0;
+  return WithStore(task, 0.0, [&](VarTable& v) { return v.GetFloat(name); });
 }
 
 KAVREL_API char* KAVREL_CALL KavrelGetString(KavrelTask* task, const char* name, char* buffer) {
-  VarTable* vars = StoreOf(task);
-  return vars ? vars->GetString(name, buffer) : nullptr;
+  return WithStore(task, static_cast<char*>(nullptr), [&](VarTable& v) { return v.GetString(name, buffer); });
 }
 
+// ---------------------------------------------------------------------------
+// KavrelSetVal, KavrelSetFloat, KavrelSetString: storing a value
+// ---------------------------------------------------------------------------
+
 KAVREL_API int32_t KAVREL_CALL KavrelSetVal(KavrelTask* task, const char* name, int32_t value) {
-  VarTable* vars = StoreOf(task);
-  return vars ? vars->SetVal(name, value) : 0;
+  return WithStore(task, int32_t{0}, [&](VarTable& v) { return v.SetVal(name, value); });
 }
 
 KAVREL_API double KAVREL_CALL KavrelSetFloat(KavrelTask* task, const char* name, double value) {
-  VarTable* vars = StoreOf(task);
-  return vars ? vars->SetFloat(name, value) : 0.0;
+  return WithStore(task, 0.0, [&](VarTable& v) { return v.SetFloat(name, value); });
 }
 
 KAVREL_API char* KAVREL_CALL KavrelSetString(KavrelTask* task, const char* name, const char* text) {
-  VarTable* vars = StoreOf(task);
-  return vars ? vars->SetString(name, text) : nullptr;
+  return WithStore(task, static_cast<char*>(nullptr), [&](VarTable& v) { return v.SetString(name, text); });
 }
 
 }  // extern "C"

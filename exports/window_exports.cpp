@@ -1,5 +1,4 @@
-// Exported event, message-loop, window, page and headless-run functions.
-// No exception leaves them except the end signal where the C API says so.
+// Exported window, page and headless-run functions.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -21,42 +20,11 @@ namespace ws = kavrel::platform;
 
 namespace {
 
-Task* LiveTask(KavrelTask* handle) {
-  Task* task = kernel::FromHandle(handle);
-  return kernel::IsAlive(task) ? task : nullptr;
-}
-
 present::Page* PageOf(void* page) { return static_cast<present::Page*>(page); }
 
 }  // namespace
 
 extern "C" {
-
-KAVREL_API int32_t KAVREL_CALL KavrelSendEvent(KavrelTask* handle, int32_t code) {
-  Task* task = LiveTask(handle);
-  if (!task) return 0;
-  KavrelEventInfo e{};
-  e.type = code;
-  return present::SendEvent(task, e);
-}
-
-KAVREL_API int32_t KAVREL_CALL KavrelSendEventEx(KavrelTask* handle, KavrelEventInfo* event) {
-  Task* task = LiveTask(handle);
-  if (!task || !event) return 0;
-  return present::SendEvent(task, *event);
-}
-
-KAVREL_API int32_t KAVREL_CALL KavrelMessageLoop(KavrelTask* handle, int32_t show) {
-  Task* task = LiveTask(handle);
-  if (!task) return 0;
-  return present::RunMessageLoop(task, show);
-}
-
-KAVREL_API int32_t KAVREL_CALL KavrelMessageLoopEx(KavrelTask* handle, int32_t show, KavrelIdleProc idle) {
-  Task* task = LiveTask(handle);
-  if (!task) return 0;
-  return present::RunMessageLoopEx(task, show, idle);
-}
 
 KAVREL_API int32_t KAVREL_CALL KavrelInitError(void) {
   return ws::MessageBox("Unable to initialize", "Kavrel", ws::kMbOk | ws::kMbIconWarning | ws::kMbTaskModal);
@@ -78,14 +46,6 @@ KAVREL_API KavrelSurface KAVREL_CALL pageGetPalette(void* page) {
   return present::PaletteHandle(PageOf(page)->paletteSlot);
 }
 KAVREL_API KavrelSurface KAVREL_CALL pageGetBitmap(void* page) { return PageOf(page)->picture; }
-
-KAVREL_API int32_t KAVREL_CALL KavrelSetTraceLevel(KavrelTask* handle, int32_t level) {
-  Task* task = LiveTask(handle);
-  if (!task) return -1;
-  int32_t previous = task->traceLevel;
-  task->traceLevel = level;
-  return previous;
-}
 
 // ---- headless runs ----------------------------------------------------------
 

@@ -50,8 +50,24 @@ KAVREL_API int32_t KAVREL_CALL KavrelDeleteTaskEx(KavrelTask *task, int32_t logo
 /* KavrelDeleteTaskEx with logo 1. */
 KAVREL_API int32_t KAVREL_CALL KavrelDeleteTask(KavrelTask *task);
 
+/* No C++ exception leaves any function of this header.  When a script ends
+   its task inside a call (STOP, a fatal error, Abort in an error box, the
+   error handler below) that call returns its failure value and the task is
+   marked as ended: it stays allocated, every later call that takes it does
+   nothing and returns failure, and only KavrelTaskEnded and
+   KavrelDeleteTask(Ex) still act on it.  Delete it as usual.
+
+   Whether the task was ended by one of its scripts.  code, when not null,
+   receives the exit code of the end (3 for a fatal error or an error box's
+   Abort; STOP's own code) and is left alone otherwise.  Returns 1 when the
+   task has ended, 0 while it runs and for a null or deleted task. */
+KAVREL_API int32_t KAVREL_CALL KavrelTaskEnded(KavrelTask *task, int32_t *code);
+
 /* Never returns: ends the running task by raising its end signal (code 3).
-   Installed as the thread's error handler while a task exists. */
+   Installed as the thread's error handler while a task exists; it is meant
+   to be called from within the runtime (ErrorMessage and the error boxes),
+   whose exported functions catch the signal.  A host must not call it
+   directly: nothing of the host's would catch it. */
 KAVREL_API void KAVREL_CALL KavrelErrorHandler(void);
 
 /* Replaces the host's user procedure (null removes it).  Returns the
@@ -80,7 +96,9 @@ KAVREL_API KavrelParFile *KAVREL_CALL KavrelLoadPar(KavrelTask *task, const char
 KAVREL_API KavrelParFile *KAVREL_CALL KavrelCreateEmptyPar(KavrelTask *task);
 /* Releases a PAR file; null is accepted. */
 KAVREL_API void KAVREL_CALL KavrelFreePar(KavrelParFile *par);
-/* Runs the file from the given line; returns the script's value (0 for null). */
+/* Runs the file from the given line; returns the script's value, or 0 for
+   null, for a file of an ended task, or when the run ended the task (see
+   KavrelTaskEnded). */
 KAVREL_API int32_t KAVREL_CALL KavrelInterpreter(KavrelParFile *par, int32_t line);
 /* Copies the event into the event variables, then as KavrelInterpreter. */
 KAVREL_API int32_t KAVREL_CALL KavrelInterpreterEx(KavrelParFile *par, int32_t line, const KavrelEventInfo *event);
@@ -98,12 +116,13 @@ KAVREL_API int32_t KAVREL_CALL KavrelInterpreterEx(KavrelParFile *par, int32_t l
    deleted.  Call them on the task's thread.
 
    A missing name in KavrelFindVar and in every getter and setter beeps,
-   shows "%s: variable not found" and calls the thread's error handler, which
-   ends a running task by raising its end signal (that passes through to the
-   host); they return null / 0 only when that handler returns. */
+   shows "%s: variable not found" and calls the thread's error handler; the
+   task's handler ends the task (KavrelTaskEnded then reports code 3) and
+   the accessor returns its failure value, as it does when a handler of the
+   host's returns.  An ended task gives the failure value without a look. */
 
 /* Address of the variable's value (a string's capacity is the byte before
-   it).  Null: null task, or the error handler returned. */
+   it).  Null: null or ended task, or the name is missing. */
 KAVREL_API void *KAVREL_CALL KavrelFindVar(KavrelTask *task, const char *name);
 /* Address of the value, or null when there is no such variable (nothing is
    reported). */
@@ -1047,8 +1066,8 @@ typedef void (KAVREL_CALL *KavrelIdleProc)(int32_t handled);
    files; then windows 1 to 10 repaint what is invalid.  Returns the
    dispatch result (what the user procedure returned when it kept the
    event, else the current PAR file's value; for EV_CLOSE the OR of the
-   global and current file's values), 0 for a dead task.  The end signal
-   passes through to the host. */
+   global and current file's values), 0 for a dead or ended task and when a
+   script ended the task (KavrelTaskEnded tells which). */
 KAVREL_API int32_t KAVREL_CALL KavrelSendEvent(KavrelTask *task, int32_t code);
 /* The same with the host's record; its mouse position is converted to
    script coordinates in place when the event carries one.  0 for a dead
@@ -1057,7 +1076,8 @@ KAVREL_API int32_t KAVREL_CALL KavrelSendEventEx(KavrelTask *task, KavrelEventIn
 /* Sends EV_INIT, shows window 1 with the show command (0 hide, 1 normal,
    5 show, ...), then gets, translates and dispatches messages until the
    quit message.  Returns its exit code, or the code of the end signal when
-   the task was ended (STOP, a fatal error: 3); 0 for a dead task. */
+   a script ended the task (STOP, a fatal error: 3; the task is marked as
+   ended then); 0 for a dead or ended task. */
 KAVREL_API int32_t KAVREL_CALL KavrelMessageLoop(KavrelTask *task, int32_t show);
 /* As KavrelMessageLoop, but peeks: after each message handled idle gets 1,
    when none was waiting 0 (idle may be null).  Headless, when idle returns

@@ -883,15 +883,3 @@ Value Evaluate(const char* text, ParFile* par, Task* task, const char** end) {
 }
 
 }  // namespace kavrel::kernel
-
-extern "C" KAVREL_API int32_t KAVREL_CALL EvalExpression(const char* text, int32_t* result) {
-  if (!text) return 0;
-  try {
-    const char* end = nullptr;
-    kavrel::kernel::Value v = kavrel::kernel::Evaluate(text, nullptr, nullptr, &end);
-    if (result) *result = v.AsInt();
-    return 1;
-  } catch (const kavrel::base::ErrorDescription&) {
-    return 0;
-  }
-}

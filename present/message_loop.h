@@ -18,8 +18,9 @@ namespace kavrel::present {
 int32_t SendEvent(kernel::Task* task, KavrelEventInfo& event);
 
 // Sends EV_INIT, shows window 1 with the show command, then takes and
-// dispatches messages until WM_QUIT.  Returns the quit message's exit code,
-// or the end code when the task is ended meanwhile.
+// dispatches messages until WM_QUIT.  Returns the quit message's exit code.
+// The end signal (kernel::wsEnd) of a script that ends the task passes to
+// the caller, which records the end.
 int32_t RunMessageLoop(kernel::Task* task, int32_t show);
 // The same, polling: idle (may be null) is called with 1 after each message
 // and with 0 whenever none was waiting.  On a backend with a virtual clock

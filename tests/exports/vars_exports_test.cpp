@@ -13,7 +13,6 @@
 namespace kavrel {
 namespace {
 
-using vars::testing::ErrorHandlerCalled;
 using vars::testing::ScopedErrorHandler;
 
 class VarsExports : public ::testing::Test {
@@ -57,14 +56,18 @@ TEST_F(VarsExports, DeclaredStringHasTheDefaultCapacityAndCutsLongText) {
   EXPECT_EQ(value[247], 0);
 }
 
-TEST_F(VarsExports, MissingNameEndsTheTaskThroughTheErrorHandler) {
+// The error handler is called for a missing name; whatever it throws stays
+// inside the accessor, which gives its failure value.  A handler's own
+// exception is not the end signal: the task goes on.
+TEST_F(VarsExports, MissingNameCallsTheErrorHandlerWithoutAnExceptionReachingTheHost) {
   ScopedErrorHandler handler;
   ::testing::internal::CaptureStderr();
-  EXPECT_THROW(KavrelFindVar(handle_, "event"), ErrorHandlerCalled);
-  EXPECT_THROW(KavrelGetVal(handle_, "NOT_THERE"), ErrorHandlerCalled);
-  EXPECT_THROW(KavrelSetString(handle_, "NOT_THERE$", "x"), ErrorHandlerCalled);
+  EXPECT_EQ(KavrelFindVar(handle_, "event"), nullptr);
+  EXPECT_EQ(KavrelGetVal(handle_, "NOT_THERE"), 0);
+  EXPECT_EQ(KavrelSetString(handle_, "NOT_THERE$", "x"), nullptr);
   std::string shown = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(shown.find("Host: event: variable not found"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Host: NOT_THERE$: variable not found"), std::string::npos) << shown;
   EXPECT_NE(KavrelFindVar(handle_, "EVENT"), nullptr);
   EXPECT_EQ(task_.eventLock, 0);
 }

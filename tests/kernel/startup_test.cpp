@@ -142,9 +142,12 @@ TEST_F(Startup, AbortEndsTheTask) {
   ASSERT_TRUE(Start());
   debug_.clear();
   platform::QueueMessageBoxAnswer(platform::kIdAbort);
-  EXPECT_THROW(RunMain(), kernel::wsEnd);
+  EXPECT_EQ(RunMain(), 0);
   EXPECT_EQ(debug_, "");
   EXPECT_EQ(task()->eventLock, 0);
+  int32_t code = -1;
+  EXPECT_EQ(KavrelTaskEnded(reinterpret_cast<KavrelTask*>(task()), &code), 1);
+  EXPECT_EQ(code, 3);
 }
 
 TEST_F(Startup, GlobalNoneLeavesTheLibraryInTheGlobalRole) {
