@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace kavrel::imaging {
 
@@ -27,31 +28,31 @@ Span StepsInside(int64_t start, int dir, int64_t lo, int64_t hi) {
   return dir > 0 ? Span{lo - start, hi - start} : Span{start - hi, start - lo};
 }
 
-}  // namespace
-
-uint8_t ApplyRaster(int rop, uint8_t pen, uint8_t d) {
-  const unsigned p = pen;
-  unsigned r;
+// Calls f with the raster operation as a compile-time constant, so that the
+// pixel loops carry no switch.
+template <typename F>
+void WithRaster(int rop, F&& f) {
   switch (rop) {
-    case 1: r = 0; break;
-    case 2: r = ~(d | p); break;
-    case 3: r = d & ~p; break;
-    case 4: r = ~p; break;
-    case 5: r = p & ~d; break;
-    case 6: r = ~static_cast<unsigned>(d); break;
-    case 7: r = d ^ p; break;
-    case 8: r = ~(d & p); break;
-    case 9: r = d & p; break;
-    case 10: r = ~(d ^ p); break;
-    case 11: r = d; break;
-    case 12: r = d | ~p; break;
-    case 14: r = p | ~static_cast<unsigned>(d); break;
-    case 15: r = d | p; break;
-    case 16: r = 0xFF; break;
-    default: r = p; break;
+    case 1: return f(std::integral_constant<int, 1>{});
+    case 2: return f(std::integral_constant<int, 2>{});
+    case 3: return f(std::integral_constant<int, 3>{});
+    case 4: return f(std::integral_constant<int, 4>{});
+    case 5: return f(std::integral_constant<int, 5>{});
+    case 6: return f(std::integral_constant<int, 6>{});
+    case 7: return f(std::integral_constant<int, 7>{});
+    case 8: return f(std::integral_constant<int, 8>{});
+    case 9: return f(std::integral_constant<int, 9>{});
+    case 10: return f(std::integral_constant<int, 10>{});
+    case 11: return f(std::integral_constant<int, 11>{});
+    case 12: return f(std::integral_constant<int, 12>{});
+    case 14: return f(std::integral_constant<int, 14>{});
+    case 15: return f(std::integral_constant<int, 15>{});
+    case 16: return f(std::integral_constant<int, 16>{});
+    default: return f(std::integral_constant<int, kRopCopyPen>{});
   }
-  return static_cast<uint8_t>(r);
 }
+
+}  // namespace
 
 void Plot(const Surface8& s, ClipRect clip, int64_t x, int64_t y, int rop, uint8_t pen) {
   clip = ClampToSurface(s, clip);
@@ -106,20 +107,22 @@ void DrawLine(const Surface8& s, ClipRect clip, int32_t x1, int32_t y1, int32_t 
   int64_t err = dx - dy +
                 static_cast<int64_t>(static_cast<uint64_t>(yMoves) * static_cast<uint64_t>(dx) -
                                      static_cast<uint64_t>(xMoves) * static_cast<uint64_t>(dy));
-  for (int64_t step = along; step <= k.last; ++step) {
-    if (x < clip.left || x > clip.right || y < clip.top || y > clip.bottom) break;
-    uint8_t* d = s.At(x, y);
-    *d = ApplyRaster(rop, pen, *d);
-    const int64_t e2 = 2 * err;
-    if (e2 >= -dy) {
-      err -= dy;
-      x += sx;
+  WithRaster(rop, [&](auto op) {
+    for (int64_t step = along; step <= k.last; ++step) {
+      if (x < clip.left || x > clip.right || y < clip.top || y > clip.bottom) break;
+      uint8_t* d = s.At(x, y);
+      *d = ApplyRaster(op, pen, *d);
+      const int64_t e2 = 2 * err;
+      if (e2 >= -dy) {
+        err -= dy;
+        x += sx;
+      }
+      if (e2 <= dx) {
+        err += dx;
+        y += sy;
+      }
     }
-    if (e2 <= dx) {
-      err += dx;
-      y += sy;
-    }
-  }
+  });
 }
 
 void FillRect(const Surface8& s, ClipRect clip, int64_t left, int64_t top, int64_t right, int64_t bottom, int rop,
@@ -138,12 +141,12 @@ void FillRect(const Surface8& s, ClipRect clip, int64_t left, int64_t top, int64
     for (int64_t y = y0; y < y1; ++y) std::memset(s.At(x0, y), onBlack, count);
     return;
   }
-  uint8_t table[256];
-  for (int d = 0; d < 256; ++d) table[d] = ApplyRaster(rop, pen, static_cast<uint8_t>(d));
-  for (int64_t y = y0; y < y1; ++y) {
-    uint8_t* row = s.At(x0, y);
-    for (size_t i = 0; i < count; ++i) row[i] = table[row[i]];
-  }
+  WithRaster(rop, [&](auto op) {
+    for (int64_t y = y0; y < y1; ++y) {
+      uint8_t* row = s.At(x0, y);
+      for (size_t i = 0; i < count; ++i) row[i] = ApplyRaster(op, pen, row[i]);
+    }
+  });
 }
 
 void FrameRect(const Surface8& s, ClipRect clip, int64_t left, int64_t top, int64_t right, int64_t bottom, int rop,

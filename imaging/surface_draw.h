@@ -19,7 +19,29 @@ namespace kavrel::imaging {
 // pixel, numbered 1 (black) .. 16 (white) in the classic order; 13 copies the
 // pen.  Numbers outside 1..16 copy the pen as well.
 inline constexpr int kRopBlack = 1, kRopNot = 6, kRopXorPen = 7, kRopCopyPen = 13, kRopWhite = 16;
-uint8_t ApplyRaster(int rop, uint8_t pen, uint8_t destination);
+constexpr uint8_t ApplyRaster(int rop, uint8_t pen, uint8_t d) {
+  const unsigned p = pen;
+  unsigned r;
+  switch (rop) {
+    case 1: r = 0; break;
+    case 2: r = ~(d | p); break;
+    case 3: r = d & ~p; break;
+    case 4: r = ~p; break;
+    case 5: r = p & ~d; break;
+    case 6: r = ~static_cast<unsigned>(d); break;
+    case 7: r = d ^ p; break;
+    case 8: r = ~(d & p); break;
+    case 9: r = d & p; break;
+    case 10: r = ~(d ^ p); break;
+    case 11: r = d; break;
+    case 12: r = d | ~p; break;
+    case 14: r = p | ~static_cast<unsigned>(d); break;
+    case 15: r = d | p; break;
+    case 16: r = 0xFF; break;
+    default: r = p; break;
+  }
+  return static_cast<uint8_t>(r);
+}
 
 // Applies the raster operation to the pixel (x, y) when it lies on the
 // surface and inside clip.
