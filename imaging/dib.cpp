@@ -79,12 +79,4 @@ std::optional<Surface8> SurfaceFromDib(void* pixels, const void* infoHeader) {
   return s;
 }
 
-ClipRect ClampToSurface(const Surface8& s, ClipRect r) {
-  r.left = std::max(r.left, 0);
-  r.top = std::max(r.top, 0);
-  r.right = std::min(r.right, s.width - 1);
-  r.bottom = std::min(r.bottom, s.height - 1);
-  return r;
-}
-
 }  // namespace kavrel::imaging

@@ -1,12 +1,14 @@
 // Device-independent bitmaps: the packed DIB (a bitmap file's bytes in one
-// Malloc block), its information header, and the view of an 8-bit picture's
-// pixels that the sprite and block routines draw into.
+// Malloc block), its information header, and the 8-bit surface over a
+// picture's pixels that the sprite and block routines draw into.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+
+#include "imaging/surface.h"
 
 namespace kavrel::imaging {
 
@@ -60,30 +62,10 @@ struct DibCheck {
 // the colour table (the file header's pixel offset is not used).
 DibCheck CheckDib(std::span<const uint8_t> bytes, size_t headerOffset = kFileHeaderSize);
 
-// An 8-bit picture's pixels as rows on the picture: `pixels` is the top row
-// (row 0, whatever the order in memory) and `pitch` the signed step in bytes
-// from one row to the one below it.
-struct Surface8 {
-  uint8_t* pixels = nullptr;
-  ptrdiff_t pitch = 0;
-  int width = 0;
-  int height = 0;
-};
-
 // The surface for an 8-bit picture's pixel buffer and information header:
 // stride (width + 3) & ~3; a positive height puts picture row 0 at the last
 // row in memory.  Nothing when the header is not 8-bit or the sizes are
 // negative or absurd.
 std::optional<Surface8> SurfaceFromDib(void* pixels, const void* infoHeader);
-
-// An inclusive rectangle: left <= column <= right, top <= row <= bottom.
-struct ClipRect {
-  int left, top, right, bottom;
-};
-
-// The whole of a surface as a clip rectangle.
-inline ClipRect WholeSurface(const Surface8& s) { return {0, 0, s.width - 1, s.height - 1}; }
-// The part of r that lies on the surface (possibly empty: right < left).
-ClipRect ClampToSurface(const Surface8& s, ClipRect r);
 
 }  // namespace kavrel::imaging

@@ -1,6 +1,10 @@
 // Pages: the 8-bit picture behind a window with its palette slot, its
-// changed-area record and its cached drawing context; and the process-wide
-// PaletteManager whose reference-counted slots the pictures share.
+// changed-area record and its cached drawing context, and every operation
+// on pages.  The operations live in one file per job: page.cpp (storage,
+// context, changed area), page_pictures.cpp (picture files in and out),
+// page_drawing.cpp (drawing in the page colour), page_blocks.cpp (copies,
+// exchanges, the saved area) and page_sprites.cpp; the pixel work itself is
+// done on the picture's imaging::Surface8.
 #pragma once
 
 #include <cstddef>
@@ -9,9 +13,10 @@
 #include <vector>
 
 #include "base/alloc.h"
-#include "imaging/dib.h"
+#include "imaging/surface.h"
 #include "platform/surfaces.h"
 #include "platform/window_system.h"
+#include "present/palette_manager.h"
 
 namespace kavrel::imaging {
 struct HotSet;
@@ -21,35 +26,6 @@ struct Task;
 }
 
 namespace kavrel::present {
-
-// ---------------------------------------------------------------------------
-// PaletteManager
-// ---------------------------------------------------------------------------
-
-inline constexpr int kPaletteSlots = 30;
-inline constexpr int kNoPaletteSlot = -2;
-
-// A logical palette as the pictures carry it: up to 256 colours 0x00BBGGRR.
-using LogicalPalette = std::vector<uint32_t>;
-
-// Adds a logical palette: a used slot holding an equal one is shared (its
-// count goes up), else the first free slot takes it with a new palette
-// handle.  Returns the slot, or -1 when all 30 are used.
-int AddPalette(const LogicalPalette& palette);
-// Registers an existing palette handle (the manager owns it from now on) in
-// a new free slot; -1 when none is free (the handle is deleted then).
-int AddPaletteHandle(platform::SurfaceHandle palette);
-// Counts a slot down; at 0 its palette handle is deleted.  Slots outside
-// 0..29 and free slots are ignored.
-void ReleasePalette(int slot);
-// Counts a used slot up (pages sharing a picture's palette).
-void SharePalette(int slot);
-// The slot's palette handle; the default palette for a free slot or one
-// outside 0..29.
-platform::SurfaceHandle PaletteHandle(int slot);
-// The slot's colours (the default palette's for a free slot).
-const LogicalPalette& PaletteColours(int slot);
-int PaletteReferences(int slot);  // 0 for a free slot
 
 // ---------------------------------------------------------------------------
 // Page
@@ -150,10 +126,9 @@ int32_t TransparentCopy(Page& page, int32_t dx, int32_t dy, int32_t w, int32_t h
 int32_t TransparentExchange(Page& page, int32_t dx, int32_t dy, int32_t w, int32_t h, Page& other, int32_t sx,
                             int32_t sy, uint8_t key);
 
-// The binary raster operation of a drawing mode (1..16; 0, -1..-4 and the
-// rest as the mode table says), and its effect on one pixel.
+// The binary raster operation (imaging::ApplyRaster) of a drawing mode
+// (1..16; 0, -1..-4 and the rest as the mode table says).
 int RasterOperation(int32_t mode);
-uint8_t ApplyRaster(int rop, uint8_t pen, uint8_t destination);
 // Drawing in the page colour with a drawing mode.  The end point of a line
 // and the right and bottom edges of rectangles are not drawn (the classic
 // rule); the marked area is the corners' bounding box plus one pixel.
@@ -200,5 +175,22 @@ bool DrawPageSpriteRotated(Page& page, std::span<const uint8_t> sprites, int32_t
 
 // The page's 256 colours for painting.
 void PaintPalette(const Page& page, platform::PaletteEntry out[256]);
+
+// ---------------------------------------------------------------------------
+// Shared by the page's own files
+// ---------------------------------------------------------------------------
+
+// Gives the page a new top-down 8-bit section of w by h, black, with the
+// colours as its table (the old picture must be gone).  False for sizes
+// below 1 or when the section cannot be made.
+bool MakePicture(Page& page, int32_t w, int32_t h, const LogicalPalette& colours);
+// Deletes the picture (and a cached context holding it); the palette slot
+// stays.
+void DeletePicture(Page& page);
+// The index of the palette entry nearest to a COLORREF (the first of equal
+// distance).
+uint8_t NearestIndex(const LogicalPalette& colours, uint32_t colour);
+// Marks w by h pixels at (x, y) changed.
+void MarkArea(Page& page, int32_t x, int32_t y, int32_t w, int32_t h);
 
 }  // namespace kavrel::present
