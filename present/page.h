@@ -121,8 +121,8 @@ int32_t ExchangeBlocks(Page& page, int32_t dx, int32_t dy, int32_t w, int32_t h,
 // Copies a block except the source pixels of the key (a palette index).
 int32_t TransparentCopy(Page& page, int32_t dx, int32_t dy, int32_t w, int32_t h, Page& source, int32_t sx,
                         int32_t sy, uint8_t key);
-// Exchanges two areas except where either holds the key: each pixel that is
-// not the key in one area moves into the other.
+// Exchanges two areas except where the other page's area (the source)
+// holds the key: there both keep their pixels, elsewhere they are swapped.
 int32_t TransparentExchange(Page& page, int32_t dx, int32_t dy, int32_t w, int32_t h, Page& other, int32_t sx,
                             int32_t sy, uint8_t key);
 
