@@ -355,6 +355,32 @@ TEST_F(PageCommands, PicWithZeroClearsTheHotRegions) {
   EXPECT_NE(present::HotAt(*w, {2, 2}), 7);
 }
 
+TEST_F(PageCommands, PicOfAnUnreadableFileIsAWarningTheScriptGoesOnAfter) {
+  struct Case {
+    const char* file;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"missing.bmp", "Error: missing.bmp: File not found"},
+      {"bad.bmp", "Error: bad.bmp: corrupted file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TearDown();
+    SetUp();
+    debug_.clear();
+    Picture("p.bmp", 4, 4, 1);
+    Write("bad.bmp", "neither a bitmap nor packed");
+    // Ignore on the warning goes on with the next line; the old picture stays.
+    RunInit({"pic \"p.bmp\"", std::string("pic \"") + c.file + "\"", "cprint \"went on\""});
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes().front().rfind(c.message, 0), 0u) << Boxes().front();
+    EXPECT_EQ(debug_, "went on\n");
+    EXPECT_EQ(Bytes(1), std::vector<uint8_t>(16, 1));
+    EXPECT_FALSE(KavrelTaskEnded(task_, nullptr));
+  }
+}
+
 TEST_F(PageCommands, PSaveWritesThePageInModeOneOnly) {
   Write("p.bmp", Bmp(5, 3, [](int x, int y) { return (x + y) % 5; }));
   RunInit({"page mode 1", "pic \"p.bmp\"", "psave \"whole.bmp\"", "psave 1, \"part.bmp\", 1, 1, 3, 2",
