@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace kavrel::imaging {
@@ -109,9 +110,8 @@ ClippedBlock ExchangeRectKeyed(const Surface8& a, int64_t x, int64_t y, int64_t 
     uint8_t* p = a.At(k.x, int64_t{k.y} + r);
     uint8_t* q = b.At(k.sx, int64_t{k.sy} + r);
     for (int c = 0; c < k.w; ++c) {
-      const uint8_t pa = p[c], pb = q[c];
-      if (pb != key) p[c] = pb;
-      if (pa != key) q[c] = pa;
+      // The mask is b's alone: a key pixel of a is exchanged like any other.
+      if (q[c] != key) std::swap(p[c], q[c]);
     }
   }
   return k;

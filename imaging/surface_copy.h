@@ -32,8 +32,8 @@ ClippedBlock CopyRectKeyed(const Surface8& dst, int64_t x, int64_t y, int64_t w,
 ClippedBlock ExchangeRect(const Surface8& a, int64_t x, int64_t y, int64_t w, int64_t h, const Surface8& b, int64_t bx,
                           int64_t by);
 
-// Exchanges the two blocks except where either holds the key: each pixel of
-// one block that is not the key moves into the other.  Callers refuse
+// Exchanges the two blocks except where b holds the key: there both keep
+// their pixels, everywhere else the pixels are swapped.  Callers refuse
 // overlapping blocks of one buffer.
 ClippedBlock ExchangeRectKeyed(const Surface8& a, int64_t x, int64_t y, int64_t w, int64_t h, const Surface8& b,
                                int64_t bx, int64_t by, uint8_t key);

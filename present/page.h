@@ -19,6 +19,7 @@
 #include "present/palette_manager.h"
 
 namespace kavrel::imaging {
+struct ColourCorrection;
 struct HotSet;
 }
 namespace kavrel::kernel {
@@ -92,13 +93,15 @@ bool TakeChanged(Page& page, platform::Rect& area, bool& erase);
 // A blank picture of w by h, black, with the palette (empty: the default).
 // Returns kPageOk or kPageCreateFailed.
 int32_t NewBlank(Page& page, int32_t w, int32_t h, const LogicalPalette& palette);
-// Reads an 8-bit picture file (plain or packed).  Returns 1 when the
-// palette slot changed, 0 when it stayed, -1 without a picture (reported
-// through the loader with errorMode).
-int32_t LoadPicture(Page& page, const char* file, int32_t errorMode);
-// The same for a picture file's bytes (a memory block's picture); -1 when
-// they hold no picture (nothing is reported then).
-int32_t LoadPictureData(Page& page, const uint8_t* bytes, size_t size);
+// Reads an 8-bit picture file (plain or packed).  The colour corrections,
+// when given, are applied to the picture's colour table before it becomes
+// the page's palette.  Returns 1 when the palette slot changed, 0 when it
+// stayed, -1 without a picture (reported through the loader with
+// errorMode).
+int32_t LoadPicture(Page& page, const char* file, int32_t errorMode, const imaging::ColourCorrection* corrections);
+// The same for a picture file's bytes (a memory block's picture), which
+// are only read; -1 when they hold no picture (nothing is reported then).
+int32_t LoadPictureData(Page& page, const uint8_t* bytes, size_t size, const imaging::ColourCorrection* corrections);
 // Fills the whole picture (inside the clip region) with the palette entry
 // nearest to a colour.
 void Fill(Page& page, uint32_t colour);
@@ -121,8 +124,8 @@ int32_t ExchangeBlocks(Page& page, int32_t dx, int32_t dy, int32_t w, int32_t h,
 // Copies a block except the source pixels of the key (a palette index).
 int32_t TransparentCopy(Page& page, int32_t dx, int32_t dy, int32_t w, int32_t h, Page& source, int32_t sx,
                         int32_t sy, uint8_t key);
-// Exchanges two areas except where either holds the key: each pixel that is
-// not the key in one area moves into the other.
+// Exchanges two areas except where the other page's area (the source)
+// holds the key: there both keep their pixels, elsewhere they are swapped.
 int32_t TransparentExchange(Page& page, int32_t dx, int32_t dy, int32_t w, int32_t h, Page& other, int32_t sx,
                             int32_t sy, uint8_t key);
 

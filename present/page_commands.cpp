@@ -415,12 +415,13 @@ void CmdPic(ParFile& par) {
   int32_t hot = 1;
   if (par.AcceptComma()) hot = par.IntArgument();
   Window& w = PageWindow(par, "PIC", n);
+  const imaging::ColourCorrection corrections = present::ReadColourCorrection(par.task());
   if (!picture.fromBlock) {
-    present::LoadWindowPicture(w, picture.name, hot != 0);
+    present::LoadWindowPicture(w, picture.name, hot != 0, corrections);
     return;
   }
   imaging::PackedDib dib = BlockPicture(picture.handle);
-  int32_t r = present::LoadPictureData(*w.page, static_cast<const uint8_t*>(dib.data.get()), dib.size);
+  int32_t r = present::LoadPictureData(*w.page, static_cast<const uint8_t*>(dib.data.get()), dib.size, &corrections);
   if (r < 0) report_error(kError, "%08X: memory block does not contain bitmap data", picture.handle);
   // As a picture from a file, without hot regions.
   if (w.hots) DestroyHotRegion(imaging::ToHandle(w.hots));

@@ -7,6 +7,7 @@
 
 #include "imaging/bitmap.h"
 #include "imaging/dib.h"
+#include "imaging/palette.h"
 #include "imaging/surface_copy.h"
 #include "kernel/errors.h"
 #include "platform/platform.h"
@@ -40,13 +41,13 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
 
 }  // namespace
 
-int32_t LoadPicture(Page& page, const char* file, int32_t errorMode) {
+int32_t LoadPicture(Page& page, const char* file, int32_t errorMode, const imaging::ColourCorrection* corrections) {
   imaging::PackedDib dib = imaging::LoadBitmapFromFile(file, errorMode);
   if (!dib) return -1;
-  return LoadPictureData(page, static_cast<const uint8_t*>(dib.data.get()), dib.size);
+  return LoadPictureData(page, static_cast<const uint8_t*>(dib.data.get()), dib.size, corrections);
 }
 
-int32_t LoadPictureData(Page& page, const uint8_t* bytes, size_t size) {
+int32_t LoadPictureData(Page& page, const uint8_t* bytes, size_t size, const imaging::ColourCorrection* corrections) {
   imaging::DibCheck check = imaging::CheckDib({bytes, size});
   if (!check.layout) return -1;
   const imaging::BitmapInfoHeader& h = check.layout->header;
@@ -56,6 +57,11 @@ int32_t LoadPictureData(Page& page, const uint8_t* bytes, size_t size) {
   }
   const uint8_t* table = bytes + check.layout->headerOffset + h.size;
   LogicalPalette colours = imaging::ColourTable(h, table);
+  // The corrections go into the palette taken from the table, not into the
+  // bytes: a memory block's picture stays as it is, and loading it again
+  // corrects it once more from its original colours.
+  if (corrections)
+    for (uint32_t& c : colours) c = imaging::CorrectColour(c, *corrections) & 0xFFFFFF;
   int slot = AddPalette(colours);
   if (slot < 0) slot = kNoPaletteSlot;
   int oldSlot = page.paletteSlot;

@@ -239,8 +239,10 @@ void NewPage(Window& w, int32_t width, int32_t height, const LogicalPalette& pal
   }
 }
 
-int32_t LoadWindowPicture(Window& w, const char* file, bool withHot) {
-  int32_t r = LoadPicture(*w.page, file, 1);
+int32_t LoadWindowPicture(Window& w, const char* file, bool withHot, const imaging::ColourCorrection& corrections) {
+  // A missing or corrupted file is a warning: Ignore goes on with the next
+  // line and the page keeps its picture.
+  int32_t r = LoadPicture(*w.page, file, 2, &corrections);
   if (r < 0) return r;
   if (w.hots) DestroyHotRegion(imaging::ToHandle(w.hots));
   InvalidateDirty(w);

@@ -61,8 +61,10 @@ void ShowWindowAt(Window& window, int32_t x, int32_t y, int32_t w, int32_t h);
 void HideWindow(Window& window);
 // A blank page of w by h (script coordinates) with the palette.
 void NewPage(Window& window, int32_t w, int32_t h, const LogicalPalette& palette);
-// Loads a picture into the page (and its .hot file with withHot).
-int32_t LoadWindowPicture(Window& window, const char* file, bool withHot);
+// Loads a picture into the page with the colour corrections applied to its
+// colours (and its .hot file with withHot); a file that cannot be read is
+// reported as a warning and gives -1.
+int32_t LoadWindowPicture(Window& window, const char* file, bool withHot, const imaging::ColourCorrection& corrections);
 // Invalidates a page rectangle (null: all of it) in the screen window.
 void Invalidate(Window& window, const platform::Rect* pageRect, bool erase);
 // Moves the page's changed area into the screen window's update area.

@@ -221,20 +221,23 @@ TEST_F(BlitScenario, TransparentCopyErrors) {
 
 TEST_F(BlitScenario, TransparentExchange) {
   const present::LogicalPalette palette = {0x000000, 0xFFFFFF};
-  present::NewPage(Win(1), 3, 1, palette);
-  present::NewPage(Win(2), 3, 1, palette);
-  const uint8_t a[] = {5, 0, 6}, b[] = {0, 7, 8};
-  std::memcpy(PageOf(1).pixels, a, 3);
-  std::memcpy(PageOf(2).pixels, b, 3);
-  EXPECT_TRUE(Exec({"xcsprite 1, 2, 0, 0, 0, 3, 1"}).empty());
-  // Pixels that are not the key move across; key pixels stay behind.
-  EXPECT_EQ(Pixels(1), (Bytes{5, 7, 8}));
-  EXPECT_EQ(Pixels(2), (Bytes{5, 7, 6}));
+  present::NewPage(Win(1), 4, 1, palette);
+  present::NewPage(Win(2), 4, 1, palette);
+  // Key 0 (black) in the source page 2, the destination's key as well, the
+  // other pixel, both keys.
+  const uint8_t a[] = {5, 0, 6, 0}, b[] = {0, 7, 8, 0};
+  std::memcpy(PageOf(1).pixels, a, 4);
+  std::memcpy(PageOf(2).pixels, b, 4);
+  EXPECT_TRUE(Exec({"xcsprite 1, 2, 0, 0, 0, 4, 1"}).empty());
+  // Where the source holds the key both areas keep their pixels; elsewhere
+  // they are swapped, a key pixel of the destination included.
+  EXPECT_EQ(Pixels(1), (Bytes{5, 7, 8, 0}));
+  EXPECT_EQ(Pixels(2), (Bytes{0, 0, 6, 0}));
   EXPECT_EQ(Exec({"xcsprite 1, 3, 0, 0, 0, 1, 1", "xcsprite 1, 2, 0, 2, 0, 3, 1", "xcsprite 1, 1, 0, 0, 0, 2, 1, 1, 0",
                   "xcsprite 1, 15, 0"}),
             (std::vector<std::string>{Err("Two existing pages expected", 1), Err("Exchange-area out of bounds", 2),
                                       Err("Overlapping exchange-areas", 3), Err("XSPRITE: Illegal page number 15", 4)}));
-  EXPECT_EQ(Pixels(1), (Bytes{5, 7, 8}));
+  EXPECT_EQ(Pixels(1), (Bytes{5, 7, 8, 0}));
 }
 
 // ---------------------------------------------------------------------------

@@ -283,7 +283,8 @@ TEST(SurfaceCopy, KeyedMappedAndExchangedBlocks) {
   EXPECT_EQ((std::vector<int>{m.x, m.y, m.w, m.h}), (std::vector<int>{4, 2, 2, 2}));
   EXPECT_EQ(a.bytes[a.Offset(5, 3)], 255 - 18);
   EXPECT_EQ(a.bytes[a.Offset(6, 3)], a0[a.Offset(6, 3)]);  // the margin
-  // Exchange, then the keyed exchange: key pixels stay where they are.
+  // Exchange, then the keyed exchange: where b holds the key both keep
+  // their pixels, elsewhere they are swapped (a's key pixels too).
   a.bytes = a0;
   ExchangeRect(a.surface(), 1, 1, 2, 2, b.surface(), 3, 1);
   EXPECT_EQ(a.bytes[a.Offset(1, 1)], 20);
@@ -292,10 +293,10 @@ TEST(SurfaceCopy, KeyedMappedAndExchangedBlocks) {
   a.bytes = a0;
   b.bytes = b0;
   ExchangeRectKeyed(a.surface(), 0, 0, 2, 1, b.surface(), 1, 0, 2);
-  EXPECT_EQ(a.bytes[a.Offset(0, 0)], 1);  // b's key is not carried over
-  EXPECT_EQ(b.bytes[b.Offset(1, 0)], 1);
-  EXPECT_EQ(a.bytes[a.Offset(1, 0)], 3);
-  EXPECT_EQ(b.bytes[b.Offset(2, 0)], 3);  // a's key is not carried over
+  EXPECT_EQ(a.bytes[a.Offset(0, 0)], 1);  // b's key: neither side changes
+  EXPECT_EQ(b.bytes[b.Offset(1, 0)], 2);
+  EXPECT_EQ(a.bytes[a.Offset(1, 0)], 3);  // a's key is swapped like any pixel
+  EXPECT_EQ(b.bytes[b.Offset(2, 0)], 2);
 }
 
 }  // namespace

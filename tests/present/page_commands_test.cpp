@@ -34,7 +34,7 @@ void Put32(std::string& s, uint32_t v) {
 
 // An 8-bit bitmap file of w by h, bottom-up, pixel (x, y) = fill(x, y).
 template <typename F>
-std::string Bmp(int w, int h, F fill) {
+std::string Bmp(int w, int h, F fill, const std::vector<uint32_t>& colours = kColours) {
   const uint32_t stride = (static_cast<uint32_t>(w) + 3) & ~3u;
   std::string s = "BM";
   Put32(s, 1078 + stride * h);
@@ -52,7 +52,7 @@ std::string Bmp(int w, int h, F fill) {
   Put32(s, 256);
   Put32(s, 0);
   for (int i = 0; i < 256; ++i) {
-    uint32_t c = i < static_cast<int>(kColours.size()) ? kColours[i] : 0;
+    uint32_t c = i < static_cast<int>(colours.size()) ? colours[i] : 0;
     s += static_cast<char>((c >> 16) & 0xFF);
     s += static_cast<char>((c >> 8) & 0xFF);
     s += static_cast<char>(c & 0xFF);
@@ -355,6 +355,71 @@ TEST_F(PageCommands, PicWithZeroClearsTheHotRegions) {
   EXPECT_NE(present::HotAt(*w, {2, 2}), 7);
 }
 
+TEST_F(PageCommands, PicturesTakeTheColourCorrections) {
+  // Entry 1 is red 200, green 64, blue 30 (0x00BBGGRR); entry 2 white.
+  const std::vector<uint32_t> colours = {0x000000, 0x001E40C8, 0xFFFFFF};
+  struct Case {
+    const char* name;
+    std::vector<std::string> settings;
+    uint32_t entry1, entry2;
+  };
+  const std::vector<Case> cases = {
+      {"defaults leave the colours", {}, 0x001E40C8, 0xFFFFFF},
+      {"tonal factor halves red", {"set tonal_red@, 0.5"}, 0x001E4064, 0xFFFF7F},
+      {"brightness is added after the factor", {"set tonal_red@, 0.5", "set bright_red, 80"}, 0x001E40B4, 0xFFFFCF},
+      {"the sum is cut at 0", {"set tonal_red@, 0.5", "set bright_red, -150"}, 0x001E4000, 0xFFFF00},
+      {"gamma 2 raises green 64 to 128", {"set gamma_green@, 2.0"}, 0x001E80C8, 0xFFFFFF},
+      {"gamma 9 is taken as 4", {"set gamma_green@, 9.0"}, 0x001EB4C8, 0xFFFFFF},
+      {"tonal factor 4.5 is taken as 4", {"set tonal_blue@, 4.5"}, 0x007840C8, 0xFFFFFF},
+  };
+  for (const Case& c : cases) {
+    for (const char* pic : {"pic \"p.bmp\"", "pic *h"}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + pic);
+      TearDown();
+      SetUp();
+      Write("p.bmp", Bmp(2, 1, [](int x, int) { return x + 1; }, colours));
+      std::vector<std::string> lines = {"var h", "fload \"p.bmp\" -> h"};
+      lines.insert(lines.end(), c.settings.begin(), c.settings.end());
+      // Loaded twice: a memory block's picture is corrected from its own
+      // colours each time, never from an earlier result.
+      lines.insert(lines.end(), {pic, pic});
+      RunInit(lines);
+      EXPECT_TRUE(Boxes().empty()) << (Boxes().empty() ? "" : Boxes().front());
+      const present::LogicalPalette& palette = present::PaletteColours(PageOf(1).paletteSlot);
+      ASSERT_GE(palette.size(), 3u);
+      EXPECT_EQ(palette[1], c.entry1);
+      EXPECT_EQ(palette[2], c.entry2);
+      EXPECT_EQ(Bytes(1), (std::vector<uint8_t>{1, 2}));
+    }
+  }
+}
+
+TEST_F(PageCommands, PicOfAnUnreadableFileIsAWarningTheScriptGoesOnAfter) {
+  struct Case {
+    const char* file;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"missing.bmp", "Error: missing.bmp: File not found"},
+      {"bad.bmp", "Error: bad.bmp: corrupted file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TearDown();
+    SetUp();
+    debug_.clear();
+    Picture("p.bmp", 4, 4, 1);
+    Write("bad.bmp", "neither a bitmap nor packed");
+    // Ignore on the warning goes on with the next line; the old picture stays.
+    RunInit({"pic \"p.bmp\"", std::string("pic \"") + c.file + "\"", "cprint \"went on\""});
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes().front().rfind(c.message, 0), 0u) << Boxes().front();
+    EXPECT_EQ(debug_, "went on\n");
+    EXPECT_EQ(Bytes(1), std::vector<uint8_t>(16, 1));
+    EXPECT_FALSE(KavrelTaskEnded(task_, nullptr));
+  }
+}
+
 TEST_F(PageCommands, PSaveWritesThePageInModeOneOnly) {
   Write("p.bmp", Bmp(5, 3, [](int x, int y) { return (x + y) % 5; }));
   RunInit({"page mode 1", "pic \"p.bmp\"", "psave \"whole.bmp\"", "psave 1, \"part.bmp\", 1, 1, 3, 2",
@@ -397,7 +462,7 @@ TEST_F(PageCommands, FadeDrawsOnlyWhatIsInvalid) {
   App("return 0\r\n");
   ASSERT_TRUE(Build());
   present::Window* w = task()->windows[0];
-  ASSERT_GE(present::LoadWindowPicture(*w, "p.bmp", false), 0);
+  ASSERT_GE(present::LoadWindowPicture(*w, "p.bmp", false, {}), 0);
   platform::ShowWindow(w->handle, platform::kSwShow);
   platform::UpdateWindow(w->handle);
   // The page changes behind the window's back; only a part is invalid.
@@ -426,7 +491,7 @@ TEST_F(PageCommands, FadeStopsWhenTheTimeAccountRunsOver) {
   App("return 0\r\n");
   ASSERT_TRUE(Build());
   present::Window* w = task()->windows[0];
-  ASSERT_GE(present::LoadWindowPicture(*w, "p.bmp", false), 0);
+  ASSERT_GE(present::LoadWindowPicture(*w, "p.bmp", false, {}), 0);
   SlowClock slow;
   platform::SetClockSource(&slow);
   // The account starts at 1000 and may reach 1500: nine overruns of 60 pass it.

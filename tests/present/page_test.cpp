@@ -218,7 +218,7 @@ TEST(PageFiles, APictureSavedLoadsBackAndDrawsThroughThePalette) {
   SetPageMode(0);
   // Loading gives the same pixels.
   PagePtr b(CreatePage(nullptr));
-  EXPECT_EQ(LoadPicture(*b, file.c_str(), 0), 1);
+  EXPECT_EQ(LoadPicture(*b, file.c_str(), 0, nullptr), 1);
   EXPECT_EQ(b->width, 3);
   EXPECT_EQ(b->pixels[0], 1);
   EXPECT_EQ(b->pixels[b->pitch + 2], 2);
@@ -232,7 +232,7 @@ TEST(PageFiles, APictureSavedLoadsBackAndDrawsThroughThePalette) {
   EXPECT_EQ(c->pixels[7 * c->pitch + 6], 1);  // red
   EXPECT_EQ(c->pixels[7 * c->pitch + 7], 2);  // black
   EXPECT_EQ(DrawPictureAt(*c, 0, 0, (dir + "/missing.bmp").c_str()), 0);
-  EXPECT_EQ(LoadPicture(*c, (dir + "/missing.bmp").c_str(), 0), -1);
+  EXPECT_EQ(LoadPicture(*c, (dir + "/missing.bmp").c_str(), 0, nullptr), -1);
   std::filesystem::remove_all(dir);
 }
 
