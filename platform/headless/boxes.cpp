@@ -39,11 +39,26 @@ int FirstButton(unsigned style) {
   }
 }
 
+// Whether a box of this style has the button that gives answer: a person can
+// only press one of the buttons shown, so a scripted or queued answer the box
+// lacks (an "ignore" for a fatal error's OK box) must not reach the caller.
+bool HasButton(unsigned style, int answer) {
+  switch (style & 0xF) {
+    case kMbOkCancel: return answer == kIdOk || answer == kIdCancel;
+    case kMbAbortRetryIgnore: return answer == kIdAbort || answer == kIdRetry || answer == kIdIgnore;
+    case kMbYesNoCancel: return answer == kIdYes || answer == kIdNo || answer == kIdCancel;
+    case kMbYesNo: return answer == kIdYes || answer == kIdNo;
+    case kMbRetryCancel: return answer == kIdRetry || answer == kIdCancel;
+    default: return answer == kIdOk;
+  }
+}
+
 }  // namespace
 
 int MessageBox(const char* text, const char* caption, unsigned style) {
   // A window-system backend answers first (headless: the scripted input's
-  // answers), then the queue, then the default answer or the first button.
+  // answers), then the queue, then the default answer; an answer the box has
+  // no button for gives its first button.
   WindowBackend* backend = ActiveWindowBackend();
   int answer = backend ? backend->BoxAnswer(text, caption, style) : 0;
   {
@@ -56,7 +71,8 @@ int MessageBox(const char* text, const char* caption, unsigned style) {
       answer = Answers().front();
       Answers().pop_front();
     }
-    if (answer == 0) answer = defaultAnswer ? defaultAnswer : FirstButton(style);
+    if (answer == 0) answer = defaultAnswer;
+    if (!HasButton(style, answer)) answer = FirstButton(style);
     if (Records().size() == kKeptRecords) Records().pop_front();
     Records().push_back(MessageBoxRecord{text ? text : "", caption ? caption : "", style, answer});
   }

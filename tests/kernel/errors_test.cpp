@@ -104,7 +104,7 @@ TEST_F(Messages, TheDebugChannelCanBeCaptured) {
 
 TEST_F(Messages, BoxRecordsAreBounded) {
   platform::SetDefaultMessageBoxAnswer(platform::kIdIgnore);
-  for (int i = 0; i < 1005; ++i) platform::MessageBox(std::to_string(i).c_str(), "c", platform::kMbOk);
+  for (int i = 0; i < 1005; ++i) platform::MessageBox(std::to_string(i).c_str(), "c", platform::kMbAbortRetryIgnore);
   auto boxes = platform::MessageBoxesShown();
   ASSERT_EQ(boxes.size(), 1000u);
   EXPECT_EQ(boxes.front().text, "5");

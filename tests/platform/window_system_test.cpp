@@ -394,6 +394,38 @@ TEST_F(WindowSystemTest, PaintingCompositesIntoTheVirtualScreen) {
   EXPECT_FALSE(PaintPixels(top, 0, 0, pixels, 1, 2, 2, palette)) << "pitch below width";
 }
 
+// A box gives only answers it has a button for: the fatal error's OK box
+// answers OK whatever was queued, so the error ends the task.
+TEST(HeadlessMessageBox, AnswersOnlyWithTheButtonsItShows) {
+  struct Case {
+    unsigned style;
+    int queued;
+    int expected;
+  } cases[] = {
+      {kMbOk, kIdIgnore, kIdOk},
+      {kMbOk, kIdOk, kIdOk},
+      {kMbOkCancel, kIdCancel, kIdCancel},
+      {kMbOkCancel, kIdYes, kIdOk},
+      {kMbAbortRetryIgnore, kIdIgnore, kIdIgnore},
+      {kMbAbortRetryIgnore, kIdOk, kIdAbort},
+      {kMbYesNo, kIdCancel, kIdYes},
+      {kMbYesNoCancel, kIdCancel, kIdCancel},
+      {kMbRetryCancel, kIdRetry, kIdRetry},
+      {kMbRetryCancel, kIdAbort, kIdCancel},
+  };
+  SetMessageBoxEcho(false);
+  for (const Case& c : cases) {
+    ResetMessageBoxes();
+    QueueMessageBoxAnswer(c.queued);
+    EXPECT_EQ(MessageBox("text", "Box", c.style), c.expected) << "style " << c.style << ", queued " << c.queued;
+  }
+  ResetMessageBoxes();
+  SetDefaultMessageBoxAnswer(kIdIgnore);
+  EXPECT_EQ(MessageBox("text", "Box", kMbOk | kMbIconError), kIdOk) << "the default answer too";
+  ResetMessageBoxes();
+  SetMessageBoxEcho(true);
+}
+
 TEST_F(WindowSystemTest, ScriptedCloseAnswersAndRecord) {
   Handle h = Top();
   Drain();
