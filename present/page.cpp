@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 
+#include "base/file_replace.h"
 #include "imaging/bitmap.h"
 #include "imaging/sprite.h"
 #include "kernel/errors.h"
@@ -688,9 +688,10 @@ int32_t SaveAsFile(Page& page, int32_t x, int32_t y, int32_t w, int32_t h, const
       if (px >= 0 && px < page.width) out[start + static_cast<size_t>(col)] = *At(page, px, py);
     }
   }
-  std::ofstream f(platform::ResolvePath(file ? file : ""), std::ios::binary | std::ios::trunc);
-  if (f) f.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
-  if (!f) warnfilesaveerror(file ? file : "");
+  // Written beside the old file and renamed over it, so that a full disk
+  // leaves the old picture in place.
+  if (!base::ReplaceFile(platform::ResolvePath(file ? file : ""), out.data(), out.size()))
+    warnfilesaveerror(file ? file : "");
   return 1;
 }
 

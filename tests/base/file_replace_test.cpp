@@ -1,6 +1,7 @@
 // Replacing whole files: names up to the file system's limit, and failures
 // that must leave the old file as it was with nothing left beside it.
 #include "base/file_replace.h"
+#include "platform/file_replacement.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 
 namespace kavrel::base {
 namespace {
@@ -48,6 +50,65 @@ TEST_F(FileReplaceTest, NamesUpToTheLimitAreSavedAndReplaced) {
     fs::remove(target);
     EXPECT_EQ(Entries(), 0u);  // nothing left beside it
   }
+}
+
+// A disk that fills up during the save (the byte limit stands in for it):
+// the old file keeps its content, no temporary file stays behind, and the
+// failure is reported.  Both forms are checked, at every point of the write.
+TEST_F(FileReplaceTest, AFullDiskLeavesTheOldFileAsItWas) {
+  const fs::path target = dir_ / "keep.dat";
+  const std::string next(5000, 'x');
+  for (int64_t room : {0, 1, 4095, 4999}) {
+    SCOPED_TRACE(room);
+    { std::ofstream(target, std::ios::binary) << "the old content"; }
+    platform::LimitReplacementBytes(room);
+    EXPECT_FALSE(ReplaceFile(target.string(), next.data(), next.size()));
+    platform::LimitReplacementBytes(room);
+    {
+      platform::FileReplacement file(target.string());
+      EXPECT_TRUE(file.Write(next.data(), 10) || room < 10);
+      EXPECT_FALSE(file.Write(next.data() + 10, next.size() - 10));
+      EXPECT_FALSE(file.Write("y", 1));  // a failed file stays failed
+      EXPECT_FALSE(file.Commit());
+    }
+    platform::LimitReplacementBytes(-1);
+    EXPECT_EQ(Read(target), "the old content");
+    EXPECT_EQ(Entries(), 1u);
+  }
+  // Exactly enough room is enough.
+  platform::LimitReplacementBytes(static_cast<int64_t>(next.size()));
+  EXPECT_TRUE(ReplaceFile(target.string(), next.data(), next.size()));
+  platform::LimitReplacementBytes(-1);
+  EXPECT_EQ(Read(target), next);
+}
+
+// A replacement that is never committed changes nothing; one that is keeps
+// the old file's permissions, and an empty one empties the file.
+TEST_F(FileReplaceTest, UncommittedChangesNothingAndCommittedKeepsPermissions) {
+  const fs::path target = dir_ / "mode.dat";
+  { std::ofstream(target, std::ios::binary) << "old"; }
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  {
+    platform::FileReplacement file(target.string());
+    ASSERT_TRUE(file.ok());
+    EXPECT_TRUE(file.Write("new", 3));
+  }
+  EXPECT_EQ(Read(target), "old");
+  EXPECT_EQ(Entries(), 1u);
+  {
+    platform::FileReplacement file(target.string());
+    EXPECT_TRUE(file.Write("ne", 2) && file.Write("w", 1));
+    EXPECT_TRUE(file.Commit());
+  }
+  EXPECT_EQ(Read(target), "new");
+  struct stat st{};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_TRUE(ReplaceFile(target.string(), nullptr, 0));
+  EXPECT_EQ(fs::file_size(target), 0u);
+  // A folder that does not exist cannot take the file.
+  EXPECT_FALSE(ReplaceFile((dir_ / "no" / "such.dat").string(), "x", 1));
+  EXPECT_EQ(Entries(), 1u);
 }
 
 }  // namespace
