@@ -1,6 +1,6 @@
 // Writing a whole file so that a failure never leaves a half-written file
-// where the old one was: the bytes go to a temporary file in the same folder,
-// which is renamed over the old file only once everything was written.
+// where the old one was (platform::FileReplacement does the work; savers
+// that produce their data piece by piece use it directly).
 #pragma once
 
 #include <cstddef>

@@ -67,6 +67,11 @@ KAVREL_API int32_t KAVREL_CALL KavrelHeadlessWriteScreenshot(const char* path) {
   return present::WriteRunScreenshot(path) ? 1 : 0;
 }
 
+KAVREL_API int32_t KAVREL_CALL KavrelHeadlessStartLog(const char* path) {
+  if (!path) return 0;
+  return present::StartRunLog(path) ? 1 : 0;
+}
+
 KAVREL_API int32_t KAVREL_CALL KavrelHeadlessWriteLog(const char* path) {
   if (!path) return 0;
   return present::WriteRunLog(path) ? 1 : 0;

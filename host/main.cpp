@@ -137,6 +137,13 @@ static int Run(int argc, char** argv) {
   KavrelSetHostModule(module.c_str());
 
   if (!KavrelHeadlessStart(width, height, until)) return 2;
+  // The record goes to its file as the run happens; without --log nothing
+  // is recorded.
+  if (!log.empty() && !KavrelHeadlessStartLog(log.c_str())) {
+    std::fprintf(stderr, "kavrel: cannot write %s\n", log.c_str());
+    KavrelHeadlessStop();
+    return 2;
+  }
   if (!events.empty()) {
     char error[512];
     if (!KavrelHeadlessLoadInput(events.c_str(), error, sizeof error)) {

@@ -1130,7 +1130,14 @@ KAVREL_API int32_t KAVREL_CALL KavrelHeadlessStart(int32_t width, int32_t height
 KAVREL_API int32_t KAVREL_CALL KavrelHeadlessLoadInput(const char *path, char *error, int32_t errorSize);
 /* Writes the virtual screen as it is now as a PNG file; 1, or 0. */
 KAVREL_API int32_t KAVREL_CALL KavrelHeadlessWriteScreenshot(const char *path);
-/* Writes the record of the run (one line an entry: "TIME KIND ..."); 1, or 0. */
+/* Records the run from now on into the file at path (created, or emptied),
+   one line an entry ("TIME KIND ..."), written as the entries happen.  A run
+   without a log records nothing, so a long run does not grow.  1, or 0. */
+KAVREL_API int32_t KAVREL_CALL KavrelHeadlessStartLog(const char *path);
+/* Finishes the log: for the path of KavrelHeadlessStartLog, everything
+   recorded so far is on the disk; another path receives a copy of what the
+   run kept in memory (nothing in a run started here).  1, or 0 when not all
+   of it could be written. */
 KAVREL_API int32_t KAVREL_CALL KavrelHeadlessWriteLog(const char *path);
 /* The virtual time in milliseconds, -1 when no headless system runs. */
 KAVREL_API int64_t KAVREL_CALL KavrelHeadlessTime(void);

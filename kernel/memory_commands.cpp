@@ -353,12 +353,19 @@ void CmdBPut(ParFile& par) {
     std::string path = platform::ResolvePath(name);
     std::FILE* f = std::fopen(path.c_str(), "r+b");
     if (!f) f = std::fopen(path.c_str(), "w+b");
-    if (!f) filesaveerror(name);
+    bool complete = false;
     if (f) {
+      // Unbuffered, so that the count is what reached the file and a full
+      // disk shows up here rather than being lost in the closing flush.
+      std::setvbuf(f, nullptr, _IONBF, 0);
       if (std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0)
         written = static_cast<int32_t>(std::fwrite(slot.data, 1, static_cast<size_t>(n), f));
-      std::fclose(f);
+      complete = written == n;
+      if (std::fclose(f) != 0) complete = false;
     }
+    StoreResultIfAsked(par, written);
+    if (!complete) filesaveerror(name);
+    return;
   }
   StoreResultIfAsked(par, written);
 }

@@ -35,7 +35,15 @@ class Display {
   virtual bool WriteScreenshot(const std::string& path, std::string* error) const {
     return Lacks("takes no screenshots", error);
   }
-  // Capability::kRunLog: writes the record of the run, one line an entry.
+  // Capability::kRunLog: records the run from now on into the file at path
+  // (created, or emptied), one line an entry, written as the entries happen.
+  // Without a log a run records nothing, so that a long run does not grow.
+  virtual bool StartRunLog(const std::string& path, std::string* error) {
+    return Lacks("keeps no record of the run", error);
+  }
+  // Capability::kRunLog: the log at path holds every entry so far (the log
+  // started for that path is flushed; another path receives the entries
+  // kept so far).  False when not all of it could be written.
   virtual bool WriteRunLog(const std::string& path, std::string* error) const {
     return Lacks("keeps no record of the run", error);
   }

@@ -2,9 +2,9 @@
 // resource) as the page's picture, drawing a picture file's pixels onto a
 // page through its palette, and saving an area as an 8-bit bitmap file.
 #include <algorithm>
-#include <fstream>
 #include <vector>
 
+#include "base/file_replace.h"
 #include "imaging/bitmap.h"
 #include "imaging/dib.h"
 #include "imaging/palette.h"
@@ -172,9 +172,10 @@ int32_t SaveAsFile(Page& page, int32_t x, int32_t y, int32_t w, int32_t h, const
                                  -static_cast<ptrdiff_t>(stride), w, h};
     imaging::CopyRect(stored, 0, 0, w, h, page.Pixels(), x, y);
   }
-  std::ofstream f(platform::ResolvePath(file ? file : ""), std::ios::binary | std::ios::trunc);
-  if (f) f.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
-  if (!f) warnfilesaveerror(file ? file : "");
+  // Written beside the old file and renamed over it, so that a full disk
+  // leaves the old picture in place.
+  if (!base::ReplaceFile(platform::ResolvePath(file ? file : ""), out.data(), out.size()))
+    warnfilesaveerror(file ? file : "");
   return 1;
 }
 

@@ -29,6 +29,11 @@ bool WriteRunScreenshot(const std::string& path) {
   return display && display->WriteScreenshot(path, nullptr);
 }
 
+bool StartRunLog(const std::string& path) {
+  ws::Display* display = ws::ActiveDisplay();
+  return display && display->StartRunLog(path, nullptr);
+}
+
 bool WriteRunLog(const std::string& path) {
   ws::Display* display = ws::ActiveDisplay();
   return display && display->WriteRunLog(path, nullptr);

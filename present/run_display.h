@@ -19,6 +19,10 @@ bool LoadRunInput(const std::string& path, std::string* error);
 // runs or the file cannot be written.
 bool WriteRunScreenshot(const std::string& path);
 bool WriteRunLog(const std::string& path);
+// Records the run from now on into the file at path, as it happens; without
+// it the run records nothing.  False when no display runs or the file
+// cannot be created.
+bool StartRunLog(const std::string& path);
 // Milliseconds on the running display's clock; -1 when none runs.
 int64_t RunTime();
 // Stops the running display, if any.

@@ -77,6 +77,7 @@ HeadlessWindowSystem::HeadlessWindowSystem(Options options) : options_(options) 
 }
 
 HeadlessWindowSystem::~HeadlessWindowSystem() {
+  if (log_) std::fclose(log_);
   SetClockSource(nullptr);
   InstallWindowBackend(nullptr);
   installed.store(false);
@@ -163,9 +164,43 @@ bool HeadlessWindowSystem::WriteRecord(const std::string& path, std::string* err
   return true;
 }
 
+bool HeadlessWindowSystem::StartRunLog(const std::string& path, std::string* error) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    if (error) *error = path + ": unable to create file";
+    return false;
+  }
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (log_) std::fclose(log_);
+  log_ = file;
+  logPath_ = path;
+  logFailed_ = false;
+  return true;
+}
+
+bool HeadlessWindowSystem::WriteRunLog(const std::string& path, std::string* error) const {
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (log_ && path == logPath_) {
+      if (std::fflush(log_) == 0 && !logFailed_ && !std::ferror(log_)) return true;
+      if (error) *error = path + ": unable to write file";
+      return false;
+    }
+  }
+  return WriteRecord(path, error);
+}
+
 void HeadlessWindowSystem::Add(RecordEntry entry) {
   std::lock_guard<std::mutex> guard(mutex_);
-  if (recordMask_ & RecordBit(entry.kind)) record_.push_back(std::move(entry));
+  if (!(recordMask_ & RecordBit(entry.kind))) return;
+  if (log_) {
+    std::string line = entry.Text();
+    line += '\n';
+    if (std::fwrite(line.data(), 1, line.size(), log_) != line.size()) logFailed_ = true;
+    // The end of the run is on the disk even if the process goes on to fail.
+    if (entry.kind == RecordKind::kEnd && std::fflush(log_) != 0) logFailed_ = true;
+  }
+  if (options_.keepRecord) record_.push_back(std::move(entry));
 }
 
 void HeadlessWindowSystem::EndRun(const char* reason) {
@@ -377,6 +412,7 @@ std::unique_ptr<Display> CreateDisplay(const DisplayOptions& options) {
   own.screenWidth = options.screenWidth;
   own.screenHeight = options.screenHeight;
   own.timeLimit = options.timeLimit;
+  own.keepRecord = false;
   return std::make_unique<HeadlessWindowSystem>(own);
 }
 

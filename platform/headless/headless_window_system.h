@@ -26,6 +26,7 @@
 #include "platform/window_system.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -43,6 +44,10 @@ struct Options {
   int screenHeight = 480;
   uint32_t desktop = 0x000000;       // screen colour where no window is
   uint64_t timeLimit = kNoTimeLimit;  // virtual ms; items and timers due at the limit still happen
+  // Whether entries are kept in memory for Record().  Tests that construct
+  // the system keep them; a run started by name keeps none, and records
+  // only into a log asked for with StartRunLog.
+  bool keepRecord = true;
 };
 
 enum class RecordKind { kDispatch, kSend, kTimer, kInput, kBox, kCursor, kEnd };
@@ -95,10 +100,14 @@ class HeadlessWindowSystem final : public WindowBackend, public ClockSource, pub
 
   // Which kinds the record keeps (RecordBit values; all by default).
   void SetRecordMask(unsigned mask);
-  std::vector<RecordEntry> Record() const;
+  std::vector<RecordEntry> Record() const;  // empty unless keepRecord
   std::string RecordText() const;  // every entry's Text() and a line break
   bool WriteRecord(const std::string& path, std::string* error) const;
-  bool WriteRunLog(const std::string& path, std::string* error) const override { return WriteRecord(path, error); }
+  // Streams every later entry's line to the file at path (see Display).
+  bool StartRunLog(const std::string& path, std::string* error) override;
+  // The started log for its path (flushed; false when a write failed);
+  // any other path receives the entries kept in memory.
+  bool WriteRunLog(const std::string& path, std::string* error) const override;
 
   // The virtual screen as it looks now: the desktop colour, then the visible
   // top-level windows from the bottom of the z-order up, each with its frame
@@ -139,6 +148,9 @@ class HeadlessWindowSystem final : public WindowBackend, public ClockSource, pub
   bool ended_ = false;
   unsigned recordMask_ = kRecordAll;
   std::vector<RecordEntry> record_;
+  std::FILE* log_ = nullptr;  // the log being streamed, if any
+  std::string logPath_;
+  bool logFailed_ = false;    // a line of the log could not be written
 };
 
 // The factory of the headless entry in the list of display backends.

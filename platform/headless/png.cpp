@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
+
+#include "platform/file_replacement.h"
 
 namespace kavrel::platform::headless {
 
@@ -100,13 +101,12 @@ bool WritePng(const std::string& path, const uint8_t* rgb, int width, int height
     if (error) *error = "bad image size";
     return false;
   }
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
+  FileReplacement file(path);
+  if (!file.ok()) {
     if (error) *error = path + ": unable to create file";
     return false;
   }
-  bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-  ok = std::fclose(f) == 0 && ok;
+  bool ok = file.Write(png.data(), png.size()) && file.Commit();
   if (!ok && error) *error = path + ": unable to write file";
   return ok;
 }

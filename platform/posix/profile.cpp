@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_replacement.h"
 #include "platform/platform.h"
 
 namespace kavrel::platform {
@@ -213,11 +214,10 @@ bool WriteProfileString(const char* section, const char* key, const char* value,
     if (!out.empty() && out.back() != '\n' && out.back() != '\r') out += eol;
     out += "[" + std::string(section) + "]" + eol + key + "=" + value + eol;
   }
-  std::ofstream file(native, std::ios::binary | std::ios::trunc);
-  if (!file) return false;
-  file << out;
-  file.flush();
-  return static_cast<bool>(file);
+  // Written beside the old file and renamed over it: a full disk leaves the
+  // old profile whole.
+  FileReplacement file(native);
+  return file.Write(out.data(), out.size()) && file.Commit();
 }
 
 }  // namespace kavrel::platform

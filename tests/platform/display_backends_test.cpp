@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -119,6 +120,51 @@ TEST_F(DisplayBackends, AMissingInputScriptFailsWithAMessage) {
   std::string error;
   EXPECT_FALSE(ActiveDisplay()->LoadInputFile("/nonexistent/input.events", &error));
   EXPECT_NE(error.find("input.events"), std::string::npos) << error;
+}
+
+// A run started by name keeps no record in memory: a long run would grow
+// without end.  Only a log asked for records, and it goes to its file.
+TEST_F(DisplayBackends, ARunRecordsOnlyIntoALogAskedFor) {
+  DisplayOptions options;
+  options.timeLimit = 1000;
+  ASSERT_TRUE(StartDisplay("headless", options));
+  auto* run = dynamic_cast<headless::HeadlessWindowSystem*>(ActiveDisplay());
+  ASSERT_NE(run, nullptr);
+  ASSERT_NE(SetTimer(kNoWindow, 0, 100), 0u);
+  Message msg;
+  while (GetMessage(msg) > 0) DispatchMessage(msg);
+  EXPECT_TRUE(run->Record().empty()) << run->RecordText();
+  StopDisplay();
+
+  // With a log, each line is in the file by the end of the run, before the
+  // log is finished, and still nothing is kept in memory.
+  const std::string log = ::testing::TempDir() + "kavrel_display_run.log";
+  ASSERT_TRUE(StartDisplay("headless", options));
+  run = dynamic_cast<headless::HeadlessWindowSystem*>(ActiveDisplay());
+  ASSERT_TRUE(run->StartRunLog(log, nullptr));
+  ASSERT_NE(SetTimer(kNoWindow, 0, 100), 0u);
+  while (GetMessage(msg) > 0) DispatchMessage(msg);
+  EXPECT_TRUE(run->Record().empty());
+  std::string text;
+  if (std::FILE* f = std::fopen(log.c_str(), "rb")) {
+    char buffer[4096];
+    text.assign(buffer, std::fread(buffer, 1, sizeof buffer, f));
+    std::fclose(f);
+  }
+  EXPECT_NE(text.find("100 timer #0000"), std::string::npos) << text;
+  EXPECT_NE(text.find("1000 end time limit"), std::string::npos) << text;
+  EXPECT_TRUE(ActiveDisplay()->WriteRunLog(log, nullptr));
+  std::remove(log.c_str());
+  std::string error;
+  EXPECT_FALSE(run->StartRunLog("/nonexistent-dir/run.log", &error));
+  EXPECT_NE(error.find("unable to create file"), std::string::npos) << error;
+  // A disk that fills up under the log is reported when it is finished.
+  ASSERT_TRUE(run->StartRunLog("/dev/full", nullptr));
+  SetMessageBoxEcho(false);
+  MessageBox("recorded", "Box", kMbOk);
+  SetMessageBoxEcho(true);
+  ResetMessageBoxes();
+  EXPECT_FALSE(run->WriteRunLog("/dev/full", nullptr));
 }
 
 }  // namespace

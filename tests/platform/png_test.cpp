@@ -3,6 +3,7 @@
 // Adler-32, then compares the pixels.
 #include "platform/headless/headless_window_system.h"
 #include "platform/headless/png.h"
+#include "platform/file_replacement.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,16 @@ TEST(Png, ScreenshotFileShowsTheScreen) {
   EXPECT_EQ(rgb[2], 0x99);
   EXPECT_FALSE(ws.WriteScreenshot("/nonexistent-dir/x.png", &error));
   EXPECT_NE(error.find("unable to create file"), std::string::npos);
+
+  // A disk that fills up during the write keeps the screenshot before.
+  { std::ofstream(path, std::ios::binary) << "before"; }
+  LimitReplacementBytes(100);
+  EXPECT_FALSE(ws.WriteScreenshot(path.string(), &error));
+  LimitReplacementBytes(-1);
+  EXPECT_NE(error.find("unable to write file"), std::string::npos) << error;
+  std::ifstream again(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), "before");
+  std::filesystem::remove(path);
 }
 
 }  // namespace

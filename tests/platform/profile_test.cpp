@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/file_replacement.h"
 #include "platform/platform.h"
 
 namespace kavrel::platform {
@@ -119,6 +120,16 @@ TEST_F(Profile, WritingKeepsTheRestOfTheFile) {
   EXPECT_EQ(ProfileInt("s", "k", 0, path_), 12);
   EXPECT_FALSE(WriteProfileString(nullptr, "k", "v", path_));
   EXPECT_FALSE(WriteProfileString("s", "k", "v", "no_such_dir_xyz/p.ini"));
+}
+
+// A disk that fills up while the profile is written (the byte limit stands
+// in for it) leaves the old profile whole.
+TEST_F(Profile, AFullDiskLeavesTheOldProfile) {
+  Put("[a]\r\nx=1\r\n");
+  LimitReplacementBytes(5);
+  EXPECT_FALSE(WriteProfileString("a", "x", "2", path_));
+  LimitReplacementBytes(-1);
+  EXPECT_EQ(Get(), "[a]\r\nx=1\r\n");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "imaging/hot.h"
 #include "kernel/task.h"
+#include "platform/file_replacement.h"
 #include "platform/platform.h"
 #include "present/page.h"
 #include "present/page_commands.h"
@@ -439,6 +440,21 @@ TEST_F(PageCommands, PSaveWritesThePageInModeOneOnly) {
   EXPECT_EQ(part.height, 2);
   EXPECT_EQ(part.pixels, (std::vector<uint8_t>{2, 3, 4, /**/ 3, 4, 0}));
   EXPECT_FALSE(std::ifstream(dir_ + "/none.bmp").good());
+}
+
+// A disk that fills up during PSAVE: the old file stays as it was and the
+// save error is given.
+TEST_F(PageCommands, PSaveOnAFullDiskKeepsTheOldFile) {
+  Write("p.bmp", Bmp(5, 3, [](int x, int y) { return (x + y) % 5; }));
+  Write("old.bmp", "the old picture");
+  platform::LimitReplacementBytes(1000);
+  RunInit({"page mode 1", "pic \"p.bmp\"", "psave \"old.bmp\""});
+  platform::LimitReplacementBytes(-1);
+  present::SetPageMode(0);
+  std::ifstream in(dir_ + "/old.bmp", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the old picture");
+  ASSERT_FALSE(Boxes().empty());
+  EXPECT_NE(Boxes().front().find("old.bmp: unable to create file"), std::string::npos) << Boxes().front();
 }
 
 // ---- the tile dissolve -----------------------------------------------------

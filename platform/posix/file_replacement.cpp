@@ -1,0 +1,122 @@
+// POSIX implementation of FileReplacement: a file created exclusively beside
+// the target, written with write(2), flushed with fsync(2) and renamed over
+// the target with rename(2).
+#include "platform/file_replacement.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/platform.h"
+
+namespace kavrel::platform {
+
+namespace {
+
+// Bytes the replacement files may still take (test seam); negative: no limit.
+std::atomic<int64_t> byteLimit{-1};
+
+// Takes up to want bytes of the limit; returns how many may be written.
+size_t TakeBytes(size_t want) {
+  int64_t left = byteLimit.load();
+  while (left >= 0) {
+    int64_t take = static_cast<int64_t>(want) < left ? static_cast<int64_t>(want) : left;
+    if (byteLimit.compare_exchange_weak(left, left - take)) return static_cast<size_t>(take);
+  }
+  return want;
+}
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+void LimitReplacementBytes(int64_t bytes) { byteLimit.store(bytes < 0 ? -1 : bytes); }
+
+FileReplacement::FileReplacement(const std::string& path) : path_(path) {
+  static std::atomic<uint32_t> serial{0};
+  const std::string folder = FolderOf(path);
+  // A name taken by a leftover of another run is skipped; O_EXCL makes sure
+  // no existing file is ever written through.
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "~kv%04x%08x.tmp", static_cast<unsigned>(getpid()) & 0xFFFFu,
+                  static_cast<unsigned>(TickCount() * 2654435761u + serial.fetch_add(1)));
+    std::string candidate = folder + name;
+    int fd;
+    do {
+      fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) {
+      handle_ = fd;
+      temporary_ = std::move(candidate);
+      return;
+    }
+    if (errno != EEXIST) return;
+  }
+}
+
+FileReplacement::~FileReplacement() { Discard(); }
+
+void FileReplacement::Discard() {
+  if (handle_ >= 0) {
+    close(static_cast<int>(handle_));
+    handle_ = -1;
+  }
+  if (!temporary_.empty()) {
+    unlink(temporary_.c_str());
+    temporary_.clear();
+  }
+}
+
+bool FileReplacement::Write(const void* data, size_t size) {
+  if (!ok()) return false;
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    size_t allowed = TakeBytes(size);
+    if (allowed == 0) {
+      ok_ = false;  // the seam's full disk
+      return false;
+    }
+    ssize_t put = write(static_cast<int>(handle_), p, allowed);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      ok_ = false;
+      return false;
+    }
+    p += put;
+    size -= static_cast<size_t>(put);
+  }
+  return true;
+}
+
+bool FileReplacement::Commit() {
+  if (!ok()) {
+    Discard();
+    return false;
+  }
+  const int fd = static_cast<int>(handle_);
+  // The new file keeps the old one's permissions, so that replacing a file
+  // does not change who may read it.
+  struct stat old{};
+  if (stat(path_.c_str(), &old) == 0) fchmod(fd, old.st_mode & 07777);
+  // Space that the file system only allocates on flushing shows up here.
+  bool kept = fsync(fd) == 0;
+  kept = close(fd) == 0 && kept;
+  handle_ = -1;
+  if (kept && rename(temporary_.c_str(), path_.c_str()) == 0) {
+    temporary_.clear();
+    return true;
+  }
+  ok_ = false;
+  Discard();
+  return false;
+}
+
+}  // namespace kavrel::platform
