@@ -12,6 +12,7 @@
 #include "imaging/blocks.h"
 #include "imaging/dib.h"
 #include "imaging/sprite.h"
+#include "kavrel.h"
 #include "tools/kvsprite/sprite_encoder.h"
 
 #if KAVREL_HAVE_SDL2
@@ -84,6 +85,59 @@ void BM_SpriteUnclipped(benchmark::State& s) { Sprite(s, kUnclippedX); }
 void BM_SpriteHalfClipped(benchmark::State& s) { Sprite(s, kHalfClippedX); }
 BENCHMARK(BM_SpriteUnclipped);
 BENCHMARK(BM_SpriteHalfClipped);
+
+// The export takes the sprite by bare pointer and decodes it under the
+// fault guard: the same sprite as BM_SpriteUnclipped, and a 4 by 4 one
+// beside the bounded routine, where the guard's fixed cost per call shows.
+BitmapInfoHeader PageHeader() {
+  BitmapInfoHeader h{};
+  h.size = sizeof h;
+  h.width = kPageW;
+  h.height = -kPageH;
+  h.planes = 1;
+  h.bitCount = 8;
+  return h;
+}
+void BM_SpriteThroughExport(benchmark::State& state) {
+  Fixture& f = Shared();
+  const BitmapInfoHeader h = PageHeader();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(DIBDisplaySprite(f.page.data(), &h, kUnclippedX, kY, 0, 0, f.sprite.data(), 0));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+BENCHMARK(BM_SpriteThroughExport);
+
+const std::vector<uint8_t>& TinySprite() {
+  static const std::vector<uint8_t> sprite = [] {
+    kavrel::kvsprite::IndexedImage image;
+    image.width = image.height = 4;
+    image.pixels.assign(16, 9);
+    return *kavrel::kvsprite::EncodeSprite(image, kKey, kavrel::kvsprite::SpriteStyle::kPlain);
+  }();
+  return sprite;
+}
+void BM_TinySpriteBounded(benchmark::State& state) {
+  Fixture& f = Shared();
+  SpriteDraw draw;
+  draw.x = kUnclippedX;
+  draw.y = kY;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(DrawSprite(f.surface, WholeSurface(f.surface), TinySprite(), 0, draw, 12));
+    benchmark::ClobberMemory();
+  }
+}
+void BM_TinySpriteThroughExport(benchmark::State& state) {
+  Fixture& f = Shared();
+  const BitmapInfoHeader h = PageHeader();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(DIBDisplaySprite(f.page.data(), &h, kUnclippedX, kY, 0, 0, TinySprite().data(), 0));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_TinySpriteBounded);
+BENCHMARK(BM_TinySpriteThroughExport);
 
 void BM_SpriteMirroredTranslated(benchmark::State& state) {
   Fixture& f = Shared();

@@ -1,7 +1,9 @@
 // The imaging family of the C API: bitmaps and surfaces, sprites and their
 // transformed variants, blocks and transparent blits (see kavrel.h).
 #include <cstring>
+#include <optional>
 
+#include "exports/sprite_guard.h"
 #include "imaging/bitmap.h"
 #include "imaging/blocks.h"
 #include "imaging/device_blits.h"
@@ -13,6 +15,7 @@
 namespace {
 
 using namespace kavrel::imaging;
+using kavrel::exports::GuardedSpriteCall;
 
 constexpr int kUnclippedHeader = 12;
 constexpr int kClippedHeader = 8;
@@ -30,13 +33,34 @@ SpriteDraw Placement(int32_t x, int32_t y, int32_t mirrorX, int32_t mirrorY) {
 // they still never write outside the picture.
 int32_t Draw(void* pixels, const void* header, const void* sprite, int32_t index, const SpriteDraw& d,
              const ClipRect* clip, bool turned) {
-  const auto surface = SurfaceFromDib(pixels, header);
-  if (!surface) return 0;
-  const ClipRect r = clip ? *clip : WholeSurface(*surface);
-  const int minHeader = clip ? kClippedHeader : kUnclippedHeader;
-  const bool ok = turned ? DrawSpriteRotated90(*surface, r, UnboundedSprite(sprite), index, d, minHeader)
-                         : DrawSprite(*surface, r, UnboundedSprite(sprite), index, d, minHeader);
-  return ok ? 1 : 0;
+  return GuardedSpriteCall([&]() -> int32_t {
+    const auto surface = SurfaceFromDib(pixels, header);
+    if (!surface) return 0;
+    const ClipRect r = clip ? *clip : WholeSurface(*surface);
+    const int minHeader = clip ? kClippedHeader : kUnclippedHeader;
+    const bool ok = turned ? DrawSpriteRotated90(*surface, r, UnboundedSprite(sprite), index, d, minHeader)
+                           : DrawSprite(*surface, r, UnboundedSprite(sprite), index, d, minHeader);
+    return ok ? 1 : 0;
+  });
+}
+
+// The free rotation, clipped to the picture when there is no rectangle (the
+// unclipped member) or its right and bottom are both -1.
+int32_t DrawRotated(void* pixels, const void* header, const void* sprite, int32_t index, double angle,
+                    const SpriteDraw& d, const ClipRect* clip) {
+  return GuardedSpriteCall([&]() -> int32_t {
+    const auto surface = SurfaceFromDib(pixels, header);
+    if (!surface) return 0;
+    const ClipRect r = !clip || (clip->right == -1 && clip->bottom == -1) ? WholeSurface(*surface) : *clip;
+    return DrawSpriteRotated(*surface, r, UnboundedSprite(sprite), index, angle, d) ? 1 : 0;
+  });
+}
+
+std::optional<SpriteSizes> QuerySizes(const void* sprite, int32_t index, bool extended) {
+  std::optional<SpriteSizes> sizes;
+  if (!kavrel::platform::Guarded([&] { sizes = QuerySpriteSizes(UnboundedSprite(sprite), index, extended); }))
+    return std::nullopt;
+  return sizes;
 }
 
 void Store2(int32_t* out, int a, int b) {
@@ -113,7 +137,7 @@ KAVREL_API int32_t KAVREL_CALL DIBMaskSprite(void* pixels, const void* infoHeade
 }
 
 KAVREL_API int32_t KAVREL_CALL GetSpriteSize(const void* sprite, int32_t index, int32_t* size) {
-  const auto s = QuerySpriteSizes(UnboundedSprite(sprite), index, false);
+  const auto s = QuerySizes(sprite, index, false);
   if (!s) return 0;
   Store2(size, s->frameWidth, s->frameHeight);
   return 1;
@@ -121,7 +145,7 @@ KAVREL_API int32_t KAVREL_CALL GetSpriteSize(const void* sprite, int32_t index, 
 
 KAVREL_API int32_t KAVREL_CALL GetSpriteSizeEx(const void* sprite, int32_t index, int32_t* size, int32_t* offset,
                                                int32_t* storedSize) {
-  const auto s = QuerySpriteSizes(UnboundedSprite(sprite), index, true);
+  const auto s = QuerySizes(sprite, index, true);
   if (!s) return 0;
   Store2(size, s->frameWidth, s->frameHeight);
   Store2(offset, s->offsetX, s->offsetY);
@@ -170,24 +194,15 @@ KAVREL_API int32_t KAVREL_CALL DIBRotateSprite90Ex(void* pixels, const void* inf
 KAVREL_API int32_t KAVREL_CALL DIBRotateSprite(void* pixels, const void* infoHeader, int32_t x, int32_t y,
                                                double angle, int32_t mirrorX, int32_t mirrorY, const void* sprite,
                                                int32_t index) {
-  const auto surface = SurfaceFromDib(pixels, infoHeader);
-  if (!surface) return 0;
-  return DrawSpriteRotated(*surface, WholeSurface(*surface), UnboundedSprite(sprite), index, angle,
-                           Placement(x, y, mirrorX, mirrorY))
-             ? 1
-             : 0;
+  return DrawRotated(pixels, infoHeader, sprite, index, angle, Placement(x, y, mirrorX, mirrorY), nullptr);
 }
 
 KAVREL_API int32_t KAVREL_CALL DIBRotateSpriteEx(void* pixels, const void* infoHeader, int32_t x, int32_t y,
                                                  double angle, int32_t mirrorX, int32_t mirrorY, int32_t left,
                                                  int32_t top, int32_t right, int32_t bottom, const void* sprite,
                                                  int32_t index) {
-  const auto surface = SurfaceFromDib(pixels, infoHeader);
-  if (!surface) return 0;
-  const ClipRect clip = right == -1 && bottom == -1 ? WholeSurface(*surface) : ClipRect{left, top, right, bottom};
-  return DrawSpriteRotated(*surface, clip, UnboundedSprite(sprite), index, angle, Placement(x, y, mirrorX, mirrorY))
-             ? 1
-             : 0;
+  const ClipRect clip{left, top, right, bottom};
+  return DrawRotated(pixels, infoHeader, sprite, index, angle, Placement(x, y, mirrorX, mirrorY), &clip);
 }
 
 // ---------------------------------------------------------------------------

@@ -2,7 +2,9 @@
 // projections, 3D sprites, and the 4 by 4 floating-point matrices (see
 // kavrel.h).
 #include <cstring>
+#include <optional>
 
+#include "exports/sprite_guard.h"
 #include "imaging/matrix.h"
 #include "imaging/sprite.h"
 #include "imaging/sprite3d.h"
@@ -63,7 +65,8 @@ KAVREL_API int32_t KAVREL_CALL SetProjection(KavrelProjection* out, float angle,
 }
 
 KAVREL_API int32_t KAVREL_CALL Get3dSpriteInfo(const void* sprite, int32_t* info) {
-  const auto i = Query3dSprite(UnboundedSprite(sprite));
+  std::optional<Sprite3dInfo> i;
+  if (!kavrel::platform::Guarded([&] { i = Query3dSprite(UnboundedSprite(sprite)); })) return 0;
   if (!i) return 0;
   if (info) {
     const int32_t values[7] = {i->sizeX, i->sizeY, i->sizeZ, i->pivotX, i->pivotY, i->pivotZ, i->wide ? 1 : 0};
@@ -76,7 +79,10 @@ KAVREL_API int32_t KAVREL_CALL Get3dSpriteRect(int32_t x, int32_t y, int32_t z, 
                                                const KavrelMatrix3* matrix, const KavrelProjection* projection,
                                                KavrelRect* rect) {
   if (!matrix || !projection) return 0;
-  const auto r = Get3dSpriteBounds(x, y, z, UnboundedSprite(sprite), Load(matrix), Load(projection));
+  std::optional<Rect3d> r;
+  const Matrix3 m = Load(matrix);
+  const Projection p = Load(projection);
+  if (!kavrel::platform::Guarded([&] { r = Get3dSpriteBounds(x, y, z, UnboundedSprite(sprite), m, p); })) return 0;
   if (!r) return 0;
   if (rect) *rect = {r->left, r->top, r->right, r->bottom};
   return 1;
@@ -86,12 +92,16 @@ KAVREL_API int32_t KAVREL_CALL DIBDisplay3dSprite(void* pixels, const void* info
                                                   int32_t z, const void* sprite, KavrelMatrix3* matrix,
                                                   const KavrelProjection* projection) {
   if (!matrix || !projection) return 0;
-  const auto surface = SurfaceFromDib(pixels, infoHeader);
-  if (!surface) return 0;
   Matrix3 m = Load(matrix);
-  const bool ok = Draw3dSprite(*surface, x, y, z, UnboundedSprite(sprite), m, Load(projection));
+  const Projection p = Load(projection);
+  const int32_t result = kavrel::exports::GuardedSpriteCall([&]() -> int32_t {
+    const auto surface = SurfaceFromDib(pixels, infoHeader);
+    if (!surface) return 0;
+    return Draw3dSprite(*surface, x, y, z, UnboundedSprite(sprite), m, p) ? 1 : 0;
+  });
+  // The container's scaled matrix goes back even when the drawing faulted.
   Save(matrix, m);
-  return ok ? 1 : 0;
+  return result;
 }
 
 KAVREL_API const float* KAVREL_CALL ZeroMatrix(void) { return ZeroMatrix4(); }

@@ -750,8 +750,11 @@ KAVREL_API int32_t KAVREL_CALL DeleteSurfaceObject(KavrelSurface object);
    at the fault; pixels already written stay.  No pixel is ever written
    outside the picture (nor outside the clip rectangle of the Ex forms),
    whatever the stream holds.  The sprite is read only as far as its row
-   lengths lead; a set or sprite must hold the bytes its offsets and
-   lengths promise. */
+   lengths lead.  Every function here, the size queries included, reads the
+   sprite under a fault guard: a set or sprite cut short of the bytes its
+   offsets and lengths promise, whose reading runs into memory that cannot
+   be read, gives 0 (pixels already written stay) instead of ending the
+   process. */
 
 /* Draws the sprite with its first stored pixel at (x, y); mirrorX extends
    it leftwards, mirrorY upwards; "PKXW" offsets move the position. */
@@ -920,9 +923,11 @@ KAVREL_API int32_t KAVREL_CALL SetProjection(KavrelProjection *out, float angle,
 
 /* 3D sprites: "3DSP" (a byte per voxel) or "3DSX" (two, the first drawn),
    or a container "3DCP" of the same object at full, half and quarter
-   resolution.  A sprite is handed over by address without its length: it
-   must hold the bytes its offsets promise; within them, bad offsets, bad
-   run codes and lines that do not fill their axis are refused. */
+   resolution.  A sprite is handed over by address without its length:
+   within the bytes its offsets promise, bad offsets, bad run codes and
+   lines that do not fill their axis are refused; a sprite cut short, whose
+   reading runs into memory that cannot be read, is refused too (the three
+   functions below read under a fault guard, drawing stops there). */
 
 /* info (7 int32, may be null): size x, y, z, pivot x, y, z, and 1 for
    "3DSX" or 0 for "3DSP"; a container reports its full-resolution sprite.

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace kavrel::platform {
@@ -226,7 +227,7 @@ void MessageBeep(unsigned type);
 // course it would have taken without the watch: the handler installed
 // before (a sanitizer's, a host's) or the system's default action, which
 // ends the process with that signal.  A fault is reported, never
-// swallowed, and no code is unwound.
+// swallowed, and no code is unwound (except inside RunGuarded, below).
 //
 // POSIX: the report runs in a signal handler (SIGSEGV, SIGBUS, SIGFPE,
 // SIGILL) on an alternate stack, so it may only do async-signal-safe work:
@@ -246,6 +247,39 @@ void UnwatchFaults(FaultWatch& watch);
 // For fault reports: writes length bytes to standard output (stream 1) or
 // standard error (2), without stdio.
 void WriteFaultText(int stream, const char* text, size_t length);
+// Guarded reads: runs body(context) so that an invalid memory access on
+// this thread inside it abandons body at once; the call then returns false
+// (true when body ran to its end).  This is for the few routines that must
+// read memory a caller hands over as a bare pointer without its length (the
+// sprite exports): a malformed object ends them with their failure value
+// instead of ending the host.
+//
+// The fault leaves body's frames without running their destructors, so body
+// must be plain code: no allocation, no locks, nothing to undo, no
+// exception leaving it.  What body wrote before the fault stays written.
+// Only access faults are caught (SIGSEGV and SIGBUS on POSIX, and only
+// those the processor raises, not ones sent by kill); every other fault,
+// and every fault outside a guard, takes its course as described for
+// WatchFaults.  Guards nest (the innermost catches) and take precedence
+// over fault watches: a caught fault is not reported.
+//
+// POSIX: the handlers are those of WatchFaults, installed once and chained
+// to the handlers found then, so hosts and sanitizers keep theirs outside
+// guards; a host that replaces them afterwards turns the guards off.  The
+// jump buffer is per thread.
+// Windows (the contract for the win32 backend): body runs inside __try,
+// with an __except filter that handles EXCEPTION_ACCESS_VIOLATION and
+// EXCEPTION_IN_PAGE_ERROR and passes every other code on
+// (EXCEPTION_CONTINUE_SEARCH); a compiler without __try (MinGW GCC) gets
+// the same from a vectored exception handler and a per-thread jump buffer.
+bool RunGuarded(void (*body)(void* context), void* context);
+// RunGuarded for a callable (a lambda), with the same rules for its body.
+template <class Body>
+bool Guarded(Body&& body) {
+  using Callable = std::remove_reference_t<Body>;
+  return RunGuarded([](void* c) { (*static_cast<Callable*>(c))(); }, &body);
+}
+
 // For fault reports: shows an OK box with an error icon.  Headless: written
 // to standard error as "caption: text" and a line break (echo or not; the
 // process is about to end, so the box is not recorded).

@@ -1,19 +1,26 @@
 // Processor faults on POSIX: a signal handler for SIGSEGV, SIGBUS, SIGFPE and
-// SIGILL that lets the thread's innermost fault watch report the fault and
-// then hands the signal on unchanged.
+// SIGILL that either ends a guarded read (RunGuarded) or lets the thread's
+// innermost fault watch report the fault and then hands the signal on
+// unchanged.
 //
-// Why not recover: the only way out of a synchronous fault handler into the
-// interrupted code is siglongjmp, which skips the destructors of every C++
-// frame in between and leaves locks and heap state as the fault found them.
-// So the fault is reported and then takes its ordinary course:
+// Why not recover in general: the only way out of a synchronous fault
+// handler into the interrupted code is siglongjmp, which skips the
+// destructors of every C++ frame in between and leaves locks and heap state
+// as the fault found them.  So outside a guard the fault is reported and
+// then takes its ordinary course:
 //   - the handler that was installed before ours (a sanitizer's, a host's)
 //     is called as if ours had never been there;
 //   - otherwise the default action is put back and the handler returns; the
 //     faulting instruction runs again and the process ends with the signal.
-// The report runs on an alternate signal stack, so that a fault from a
+// A guard is the one exception: its body is plain code that owns nothing
+// (the decoding of a sprite given by a bare pointer), so jumping back to
+// the guard's start is safe there.
+// The handler runs on an alternate signal stack, so that a fault from a
 // stack overflow is reported too.
+#include <setjmp.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,6 +40,15 @@ std::once_flag installOnce;
 // Initial-exec TLS: reading it in the handler needs no allocation or lock.
 __attribute__((tls_model("initial-exec"))) thread_local FaultWatch* innermost = nullptr;
 __attribute__((tls_model("initial-exec"))) thread_local bool reporting = false;
+
+// The innermost guarded read of the thread.  Its jump buffer does not hold
+// the signal mask (saving it would cost a system call on every guarded
+// call); the handler puts back the interrupted code's mask before jumping.
+struct Guard {
+  sigjmp_buf jump;
+  Guard* outer;
+};
+__attribute__((tls_model("initial-exec"))) thread_local Guard* innermostGuard = nullptr;
 
 // The alternate stack of a thread that had none; removed when it ends.
 constexpr size_t kAltStackSize = 64 * 1024;
@@ -100,6 +116,15 @@ void Forward(int sig, siginfo_t* info, void* context) {
 
 void OnFault(int sig, siginfo_t* info, void* context) {
   int savedErrno = errno;
+  // An access fault the processor raised inside a guard ends the guard's
+  // body.  Faults sent by kill (si_code <= 0) are not the body's doing.
+  Guard* guard = innermostGuard;
+  if (guard && (sig == SIGSEGV || sig == SIGBUS) && info->si_code > 0) {
+    innermostGuard = guard->outer;
+    pthread_sigmask(SIG_SETMASK, &static_cast<ucontext_t*>(context)->uc_sigmask, nullptr);
+    errno = savedErrno;
+    siglongjmp(guard->jump, 1);
+  }
   FaultWatch* watch = innermost;
   if (watch && !reporting && info->si_code > 0) {
     reporting = true;
@@ -130,6 +155,24 @@ void WatchFaults(FaultWatch& watch) {
 
 void UnwatchFaults(FaultWatch& watch) {
   if (innermost == &watch) innermost = watch.outer;
+}
+
+bool RunGuarded(void (*body)(void* context), void* context) {
+  std::call_once(installOnce, Install);
+  EnsureAltStack();
+  Guard guard;
+  guard.outer = innermostGuard;
+  // The handler has taken the guard off before it jumps back here.
+  if (sigsetjmp(guard.jump, 0) != 0) return false;
+  innermostGuard = &guard;
+  try {
+    body(context);
+  } catch (...) {
+    innermostGuard = guard.outer;
+    throw;
+  }
+  innermostGuard = guard.outer;
+  return true;
 }
 
 }  // namespace kavrel::platform
