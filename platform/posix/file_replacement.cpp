@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+
+#include <cstdlib>
 #include <unistd.h>
 
 #include <atomic>
@@ -39,9 +41,27 @@ std::string FolderOf(const std::string& path) {
 
 void LimitReplacementBytes(int64_t bytes) { byteLimit.store(bytes < 0 ? -1 : bytes); }
 
-FileReplacement::FileReplacement(const std::string& path) : path_(path) {
+namespace {
+
+// The file a save must replace: for a symbolic link the file it leads to, so
+// that the link stays a link and its target gets the new content (renaming
+// over the link itself would turn it into a plain file).  A dangling link is
+// replaced as it stands.
+std::string FinalTarget(const std::string& path) {
+  struct stat st{};
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (!resolved) return path;
+  std::string target = resolved;
+  std::free(resolved);
+  return target;
+}
+
+}  // namespace
+
+FileReplacement::FileReplacement(const std::string& path) : path_(FinalTarget(path)) {
   static std::atomic<uint32_t> serial{0};
-  const std::string folder = FolderOf(path);
+  const std::string folder = FolderOf(path_);
   // A name taken by a leftover of another run is skipped; O_EXCL makes sure
   // no existing file is ever written through.
   for (int attempt = 0; attempt < 16; ++attempt) {

@@ -84,6 +84,19 @@ TEST_F(FileReplaceTest, AFullDiskLeavesTheOldFileAsItWas) {
 
 // A replacement that is never committed changes nothing; one that is keeps
 // the old file's permissions, and an empty one empties the file.
+TEST_F(FileReplaceTest, SavingThroughALinkReplacesWhatItLeadsTo) {
+  fs::create_directories(dir_ / "real");
+  fs::path target = dir_ / "real" / "scores.txt";
+  std::ofstream(target, std::ios::binary) << "old";
+  fs::path link = dir_ / "scores.txt";
+  fs::create_symlink(target, link);
+  ASSERT_TRUE(ReplaceFile(link.string(), "new", 3));
+  EXPECT_TRUE(fs::is_symlink(link)) << "the link stays a link";
+  EXPECT_EQ(Read(target), "new");
+  EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(dir_ / "real"), fs::directory_iterator())), 1u)
+      << "nothing left beside the target";
+}
+
 TEST_F(FileReplaceTest, UncommittedChangesNothingAndCommittedKeepsPermissions) {
   const fs::path target = dir_ / "mode.dat";
   { std::ofstream(target, std::ios::binary) << "old"; }
