@@ -172,6 +172,17 @@ int32_t RunPar(ParFile* par, int32_t startLine) {
   if (!par) return 0;
   Task* task = par->task();
   MessageHandlerScope scope;
+  // Counts the run while it lasts, so that what arrives through a message
+  // loop nested inside one of its statements knows a script is running.
+  struct RunCount {
+    Task* task;
+    explicit RunCount(Task* t) : task(t) {
+      if (task) ++task->runsActive;
+    }
+    ~RunCount() {
+      if (task) --task->runsActive;
+    }
+  } running{task};
   ParFile* file = par;
   char label[20] = "";
   int32_t line = startLine;

@@ -57,6 +57,7 @@ struct Task : base::LowAllocated {
   void* libraryInstance;
 
   int32_t eventLock;              // set while a box or dialog is up
+  int32_t runsActive;             // runs of the run routine in progress (a script is running)
   int32_t strict, traceLevel, useRegistry, logoOnDelete, printErrors, exitLogo,
       warnSound, warnPalette, warnVideo, filterChar;
   char appName[256];              // caption of every box the task shows

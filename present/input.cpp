@@ -137,6 +137,11 @@ void MouseMove(Window& w, uintptr_t wParam, intptr_t lParam) {
 // The service key: the service PAR file replaces the current one.
 void ServiceKey(Task* task) {
   if (!task->diagnostics) return;  // the diagnostics library stands for VAR32.DLL here
+  // In a message loop nested inside a running script (a WAIT of a file that
+  // was EXECed) the current file may be the one whose statement waits:
+  // replacing it would free the lines still running, so the key is passed
+  // over until the scripts are idle.
+  if (task->runsActive > 0) return;
   std::string name = ws::ProfileString("startup", "service.par", "par\\service.par", task->profilePath).substr(0, 254);
   if (!ws::FileReadable(ws::ResolvePath(name.c_str()))) return;
   kernel::ParFile* current = task->currentPar;

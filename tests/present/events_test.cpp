@@ -271,6 +271,19 @@ TEST_F(EventScenario, ThePauseKeyKeepsButton) {
   EXPECT_EQ(debug_, "event 0 button 7\n");
 }
 
+// The pause key in a message loop that runs inside a statement of the
+// current file (the file it EXECs waits) must not replace the running file: the
+// key is passed over and the file goes on after the wait.
+TEST_F(EventScenario, ThePauseKeyLeavesARunningFileAlone) {
+  Diagnostics(true);
+  App(Lines({"if event=EV_LBUTDN", "  exec \"PAR\\\\WAITER.PAR\"", "  cprint \"after the wait\"", "end", "return 0"}));
+  Write("PAR/WAITER.PAR", Lines({"wait EV_KEYDN", "return 0"}));
+  Write("PAR/SERVICE.PAR", Lines({"cprint \"service\"", "return 0"}));
+  ASSERT_TRUE(Build());
+  EXPECT_EQ(Run("10 click left " + At(1, 1) + "\n20 key press pause\n30 key press F1\n40 end\n"), 0);
+  EXPECT_EQ(debug_, "after the wait\n");
+}
+
 int idleCalls[2];
 void KAVREL_CALL CountIdle(int32_t handled) { ++idleCalls[handled ? 1 : 0]; }
 
