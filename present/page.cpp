@@ -690,7 +690,7 @@ int32_t SaveAsFile(Page& page, int32_t x, int32_t y, int32_t w, int32_t h, const
   }
   std::ofstream f(platform::ResolvePath(file ? file : ""), std::ios::binary | std::ios::trunc);
   if (f) f.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
-  if (!f) warnfilesaveerror(file ? file : "");
+  if (!f) base::WarnFileSaveError(file ? file : "");
   return 1;
 }
 
