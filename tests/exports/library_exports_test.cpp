@@ -78,6 +78,16 @@ TEST_F(LibraryExports, AnErrorReachingTheHandlerEndsTheTaskAndTheCallReturns) {
          return failed;
        },
        "NOT_THERE.HOT: File not found"},
+      {"CreateMemoryBlock", [] { return CreateMemoryBlock("NOT_THERE.BIN", KAVREL_LOAD_REPORT_ERROR) == nullptr; },
+       "NOT_THERE.BIN: File not found"},
+      {"LoadArray",
+       [] {
+         void* array = CreateArray(KAVREL_ARRAY_INT, 4);
+         bool failed = array && LoadArray(array, "NOT_THERE.ARR", 0, 4, 1, KAVREL_LOAD_REPORT_ERROR) == -1;
+         DeleteArray(array);
+         return failed;
+       },
+       "NOT_THERE.ARR: File not found"},
   };
   for (const Case& c : cases) {
     StartTask();
