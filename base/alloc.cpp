@@ -1,4 +1,4 @@
-// The library allocator (Malloc, Realloc, Free, Strdup).
+// The library allocator (Allocate, Reallocate, Deallocate, DuplicateText).
 //
 // Blocks are carved from arenas that the platform reserves below 4 GiB.  Each
 // block has an 16-byte header holding its size class; small blocks come from
@@ -16,6 +16,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "base/errors.h"
 #include "platform/platform.h"
 
 #if defined(__has_feature)
@@ -159,24 +160,19 @@ size_t BlockCapacity(const void* block) {
   return reinterpret_cast<const Header*>(static_cast<const char*>(block) - kHeader)->size;
 }
 
-}  // namespace kavrel::base
 
-using namespace kavrel::base;
-
-extern "C" {
-
-KAVREL_API void* KAVREL_CALL Malloc(uint32_t size) {
+void* Allocate(uint32_t size) {
   void* p;
   {
     std::lock_guard<std::mutex> guard(heapLock);
     p = AllocateLocked(size);
   }
-  if (!p) outofmemory(static_cast<int32_t>(size));
+  if (!p) OutOfMemory(static_cast<int32_t>(size));
   return p;
 }
 
-KAVREL_API void* KAVREL_CALL Realloc(void* block, uint32_t size) {
-  if (!block) return Malloc(size);
+void* Reallocate(void* block, uint32_t size) {
+  if (!block) return Allocate(size);
   void* fresh;
   {
     std::lock_guard<std::mutex> guard(heapLock);
@@ -199,22 +195,22 @@ KAVREL_API void* KAVREL_CALL Realloc(void* block, uint32_t size) {
       FreeLocked(block);
     }
   }
-  if (!fresh) outofmemory(static_cast<int32_t>(size));
+  if (!fresh) OutOfMemory(static_cast<int32_t>(size));
   return fresh;
 }
 
-KAVREL_API void KAVREL_CALL Free(void* block) {
+void Deallocate(void* block) {
   if (!block) return;
   std::lock_guard<std::mutex> guard(heapLock);
   FreeLocked(block);
 }
 
-KAVREL_API char* KAVREL_CALL Strdup(const char* text) {
+char* DuplicateText(const char* text) {
   if (!text) text = "";
   size_t n = std::strlen(text);
-  auto* copy = static_cast<char*>(Malloc(static_cast<uint32_t>(n + 1)));
+  auto* copy = static_cast<char*>(Allocate(static_cast<uint32_t>(n + 1)));
   if (copy) std::memcpy(copy, text, n + 1);
   return copy;
 }
 
-}  // extern "C"
+}  // namespace kavrel::base

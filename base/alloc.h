@@ -1,5 +1,6 @@
 // The library allocator: zero-filled blocks below 4 GiB, exhaustion reported
-// through outofmemory.  Script-visible objects (tasks, PAR files, variables,
+// through OutOfMemory.  The C exports Malloc, Realloc, Free and Strdup
+// (kavrel.h) are thin wrappers on these in exports/.  Script-visible objects (tasks, PAR files, variables,
 // arrays, memory blocks) come from here so that their addresses fit in the
 // 32-bit values scripts hold.
 #pragma once
@@ -13,6 +14,19 @@
 
 namespace kavrel::base {
 
+// A zero-filled block of size bytes below 4 GiB (Malloc).  When memory is
+// short: OutOfMemory, which runs the thread's error handler (in a task that
+// raises the end signal), then null if the handler returns.
+void* Allocate(uint32_t size);
+// Resizes a block (Realloc): in place when it fits, else moved; bytes it
+// grows by read as 0.  Null block: Allocate.  A block that is not ours gives
+// null; memory short as for Allocate, the old block left as it was.
+void* Reallocate(void* block, uint32_t size);
+// Releases a block (Free); null and blocks that are not ours are ignored.
+void Deallocate(void* block);
+// A Malloc copy of text, null taken as "" (Strdup).
+char* DuplicateText(const char* text);
+
 // A pointer from this allocator (or any low region) as the 32-bit value a
 // script sees, and back.  Asserts that the address really fits.
 uint32_t ToScriptAddress(const void* p);
@@ -25,7 +39,7 @@ uint64_t AllocationCount();
 size_t BlockCapacity(const void* block);
 
 // Base for classes whose objects scripts can address: new and delete go
-// through Malloc and Free, so the objects start zero-filled and low.
+// through Allocate and Deallocate, so the objects start zero-filled and low.
 // A standard allocator on Malloc: containers held by low objects keep their
 // storage low too (and out of the leak checker's sight, like the objects).
 template <class T>
@@ -36,19 +50,19 @@ struct LowAllocator {
   LowAllocator(const LowAllocator<U>&) {}
   T* allocate(size_t n) {
     if (n > UINT32_MAX / sizeof(T)) throw std::bad_alloc();
-    auto* p = static_cast<T*>(Malloc(static_cast<uint32_t>(n * sizeof(T))));
+    auto* p = static_cast<T*>(Allocate(static_cast<uint32_t>(n * sizeof(T))));
     if (!p) throw std::bad_alloc();
     return p;
   }
-  void deallocate(T* p, size_t) { Free(p); }
+  void deallocate(T* p, size_t) { Deallocate(p); }
   friend bool operator==(const LowAllocator&, const LowAllocator&) { return true; }
 };
 template <class T>
 using LowVector = std::vector<T, LowAllocator<T>>;
 
 struct LowAllocated {
-  static void* operator new(size_t size) { return Malloc(static_cast<uint32_t>(size)); }
-  static void operator delete(void* p) { Free(p); }
+  static void* operator new(size_t size) { return Allocate(static_cast<uint32_t>(size)); }
+  static void operator delete(void* p) { Deallocate(p); }
 };
 
 }  // namespace kavrel::base

@@ -10,6 +10,7 @@
 
 #include "base/datafile_format.h"
 #include "base/descramble.h"
+#include "base/errors.h"
 #include "platform/platform.h"
 
 namespace kavrel::base {
@@ -32,16 +33,16 @@ bool LooksPacked(const uint8_t* data, size_t size) {
 
 void ReportMissing(const char* name, int32_t flags) {
   switch (flags & kLoadReportMask) {
-    case kLoadReportError: filenotfound(name); break;
-    case kLoadReportWarning: warnfilenotfound(name); break;
+    case kLoadReportError: FileNotFound(name); break;
+    case kLoadReportWarning: WarnFileNotFound(name); break;
     default: break;
   }
 }
 
 void ReportCorrupt(const char* name, int32_t flags) {
   switch (flags & kLoadReportMask) {
-    case kLoadReportError: fileerror(name); break;
-    case kLoadReportWarning: warnfileerror(name); break;
+    case kLoadReportError: FileError(name); break;
+    case kLoadReportWarning: WarnFileError(name); break;
     default: break;
   }
 }
@@ -65,10 +66,10 @@ DataFile Finish(MallocBuffer buffer, size_t length, int32_t flags) {
 
 MallocBuffer Allocate(uint64_t dataSize) {
   if (dataSize > kMaxDataSize) {
-    outofmemory(std::numeric_limits<int32_t>::max());
+    OutOfMemory(std::numeric_limits<int32_t>::max());
     return nullptr;
   }
-  return MallocBuffer(static_cast<uint8_t*>(Malloc(static_cast<uint32_t>(dataSize + kTail))));
+  return MallocBuffer(static_cast<uint8_t*>(base::Allocate(static_cast<uint32_t>(dataSize + kTail))));
 }
 
 }  // namespace
@@ -129,30 +130,3 @@ std::optional<std::span<const uint8_t>> FindResource(void* module, const char* n
 }
 
 }  // namespace kavrel::base
-
-using namespace kavrel::base;
-
-namespace {
-void* Hand(DataFile file, uint32_t* length) {
-  if (length) *length = file.length;
-  return file.data.release();
-}
-}  // namespace
-
-extern "C" {
-
-KAVREL_API void* KAVREL_CALL LoadFile(const char* name, int32_t flags, uint32_t* length) {
-  return Hand(LoadDataFile(name, flags), length);
-}
-
-KAVREL_API void* KAVREL_CALL LoadResourceData(void* module, const char* name, const char* type, int32_t flags,
-                                              uint32_t* length) {
-  return Hand(LoadResourceFile(module, name, type, flags), length);
-}
-
-KAVREL_API const void* KAVREL_CALL GetResourcePointer(void* module, const char* name, const char* type) {
-  auto bytes = FindResource(module, name, type);
-  return bytes ? bytes->data() : nullptr;
-}
-
-}  // extern "C"

@@ -1,7 +1,7 @@
 // Data files: LoadFile reads a file whole, unpacking and descrambling it on
 // the way; LoadResourceData does the same for a module's resource.  The C
-// exports (LoadFile, LoadResourceData, GetResourcePointer) are declared in
-// kavrel.h; this is the C++ side for the rest of the runtime.
+// exports (LoadFile, LoadResourceData, GetResourcePointer, kavrel.h) are
+// thin wrappers on these in exports/.
 #pragma once
 
 #include <cstddef>

@@ -49,11 +49,3 @@ size_t Descramble(uint8_t* buffer, size_t size) {
 }
 
 }  // namespace kavrel::base
-
-extern "C" {
-
-KAVREL_API uint32_t KAVREL_CALL decrypt(void* buffer, uint32_t size) {
-  return static_cast<uint32_t>(kavrel::base::Descramble(static_cast<uint8_t*>(buffer), size));
-}
-
-}  // extern "C"

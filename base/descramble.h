@@ -1,5 +1,6 @@
 // The descrambler: turns a scrambled block back into its plain data, in
-// place.  The C export decrypt is declared in kavrel.h.
+// place.  The C export decrypt (kavrel.h) is a thin wrapper on Descramble
+// in exports/.
 #pragma once
 
 #include <cstddef>

@@ -59,13 +59,6 @@ void DebugPrint(const char* format, ...) {
   platform::DebugOutput(buf);
 }
 
-}  // namespace kavrel::base
-
-using namespace kavrel::base;
-namespace platform = kavrel::platform;
-
-namespace {
-
 void ShowErrorText(const char* text) {
   if (messageHandler) {
     messageHandler(text, 1);
@@ -86,11 +79,7 @@ int32_t ShowWarningText(const char* text) {
   return answer;
 }
 
-}  // namespace
-
-extern "C" {
-
-KAVREL_API void KAVREL_CDECL ErrorMessage(const char* format, ...) {
+void ShowErrorMessage(const char* format, ...) {
   char text[300];
   va_list args;
   va_start(args, format);
@@ -99,7 +88,7 @@ KAVREL_API void KAVREL_CDECL ErrorMessage(const char* format, ...) {
   ShowErrorText(text);
 }
 
-KAVREL_API int32_t KAVREL_CDECL WarningMessage(const char* format, ...) {
+int32_t ShowWarningMessage(const char* format, ...) {
   char text[300];
   va_list args;
   va_start(args, format);
@@ -108,36 +97,36 @@ KAVREL_API int32_t KAVREL_CDECL WarningMessage(const char* format, ...) {
   return ShowWarningText(text);
 }
 
-KAVREL_API void KAVREL_CALL SetErrorAppName(const char* name) {
+void SetAppName(const char* name) {
   std::snprintf(errorAppName, sizeof errorAppName, "%s", name ? name : "");
 }
 
-KAVREL_API KavrelErrorProc KAVREL_CALL SetErrorHandler(KavrelErrorProc handler) {
+KavrelErrorProc InstallErrorHandler(KavrelErrorProc handler) {
   KavrelErrorProc previous = errorHandler;
   errorHandler = handler ? handler : ExitProcessHandler;
   return previous;
 }
 
-KAVREL_API KavrelMessageProc KAVREL_CALL SetMessageHandler(KavrelMessageProc handler) {
+KavrelMessageProc InstallMessageHandler(KavrelMessageProc handler) {
   KavrelMessageProc previous = messageHandler;
   messageHandler = handler;
   return previous;
 }
 
-KAVREL_API void KAVREL_CALL outofmemory(int32_t size) { ErrorMessage("Out of memory. %d bytes required", size); }
-KAVREL_API void KAVREL_CALL filenotfound(const char* name) { ErrorMessage("%s: File not found", name ? name : ""); }
-KAVREL_API int32_t KAVREL_CALL warnfilenotfound(const char* name) {
-  return WarningMessage("%s: File not found", name ? name : "");
+void OutOfMemory(int32_t size) { ShowErrorMessage("Out of memory. %d bytes required", size); }
+void FileNotFound(const char* name) { ShowErrorMessage("%s: File not found", name ? name : ""); }
+int32_t WarnFileNotFound(const char* name) {
+  return ShowWarningMessage("%s: File not found", name ? name : "");
 }
-KAVREL_API void KAVREL_CALL fileerror(const char* name) { ErrorMessage("%s: corrupted file", name ? name : ""); }
-KAVREL_API int32_t KAVREL_CALL warnfileerror(const char* name) {
-  return WarningMessage("%s: corrupted file", name ? name : "");
+void FileError(const char* name) { ShowErrorMessage("%s: corrupted file", name ? name : ""); }
+int32_t WarnFileError(const char* name) {
+  return ShowWarningMessage("%s: corrupted file", name ? name : "");
 }
-KAVREL_API void KAVREL_CALL filesaveerror(const char* name) {
-  ErrorMessage("%s: unable to create file", name ? name : "");
+void FileSaveError(const char* name) {
+  ShowErrorMessage("%s: unable to create file", name ? name : "");
 }
-KAVREL_API int32_t KAVREL_CALL warnfilesaveerror(const char* name) {
-  return WarningMessage("%s: unable to create file", name ? name : "");
+int32_t WarnFileSaveError(const char* name) {
+  return ShowWarningMessage("%s: unable to create file", name ? name : "");
 }
 
-}  // extern "C"
+}  // namespace kavrel::base

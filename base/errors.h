@@ -38,6 +38,36 @@ KavrelMessageProc CurrentMessageHandler();
 // The caption of library message boxes.
 const char* ErrorAppName();
 
+// The library's message channel (the C exports ErrorMessage ...
+// warnfilesaveerror in kavrel.h are thin wrappers on these in exports/).
+// An error message goes to the thread's message hook (as an error) or a
+// message box, then to the thread's error handler: outside a task that ends
+// the process, inside one it raises the end signal.  A warning goes to the
+// hook or an abort/retry/ignore box (retry asks again) and returns the
+// answer; abort runs the error handler as an error does.
+void ShowErrorText(const char* text);
+int32_t ShowWarningText(const char* text);
+// The same with the message formatted first (at most 299 characters).
+void ShowErrorMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int32_t ShowWarningMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The standard messages: "Out of memory. N bytes required", "NAME: File not
+// found", "NAME: corrupted file", "NAME: unable to create file" (a null name
+// taken as "").
+void OutOfMemory(int32_t size);
+void FileNotFound(const char* name);
+int32_t WarnFileNotFound(const char* name);
+void FileError(const char* name);
+int32_t WarnFileError(const char* name);
+void FileSaveError(const char* name);
+int32_t WarnFileSaveError(const char* name);
+
+// Sets the caption of library boxes (null: empty), cut to 79 characters.
+void SetAppName(const char* name);
+// Install the thread's hooks and return the previous ones.  A null error
+// handler puts back the one that ends the process.
+KavrelErrorProc InstallErrorHandler(KavrelErrorProc handler);
+KavrelMessageProc InstallMessageHandler(KavrelMessageProc handler);
+
 // The debug output channel: formats (at most 1255 characters), appends a line
 // break and writes the text.
 void DebugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -30,6 +30,7 @@
 #include <mutex>
 
 #include "base/datafile_format.h"
+#include "base/errors.h"
 
 namespace kavrel::base {
 
@@ -352,13 +353,13 @@ UnpackResult UnpackStream(const uint8_t* stream, size_t size, uint32_t slack) {
 
   uint64_t total = uint64_t{header->unpackedSize} + slack;
   if (total > std::numeric_limits<uint32_t>::max()) {
-    outofmemory(std::numeric_limits<int32_t>::max());
+    OutOfMemory(std::numeric_limits<int32_t>::max());
     result.status = UnpackStatus::kNoMemory;
     return result;
   }
   // Allocated before taking the lock: an out-of-memory box must not hold up
   // every other thread's unpacking.
-  MallocBuffer out(static_cast<uint8_t*>(Malloc(static_cast<uint32_t>(total))));
+  MallocBuffer out(static_cast<uint8_t*>(Allocate(static_cast<uint32_t>(total))));
   if (!out) {
     result.status = UnpackStatus::kNoMemory;
     return result;
@@ -383,15 +384,3 @@ UnpackResult UnpackStream(const uint8_t* stream, size_t size, uint32_t slack) {
 }
 
 }  // namespace kavrel::base
-
-using namespace kavrel::base;
-
-extern "C" {
-
-KAVREL_API void* KAVREL_CALL Unpack(const void* stream, uint32_t size, uint32_t* unpackedSize) {
-  UnpackResult r = UnpackStream(static_cast<const uint8_t*>(stream), size, 1);
-  if (unpackedSize) *unpackedSize = r.unpackedSize;
-  return r.data.release();
-}
-
-}  // extern "C"

@@ -1,5 +1,6 @@
 // The unpacker: decodes a packed stream (header plus lh5-coded data) into a
-// new Malloc buffer.  The C export Unpack is declared in kavrel.h.
+// new Malloc buffer.  The C export Unpack (kavrel.h) is a thin wrapper on
+// UnpackStream in exports/.
 #pragma once
 
 #include <cstddef>
@@ -7,13 +8,14 @@
 #include <memory>
 #include <optional>
 
+#include "base/alloc.h"
 #include "kavrel.h"
 
 namespace kavrel::base {
 
 // Owner of a block from Malloc: released with Free.
 struct FreeDeleter {
-  void operator()(void* block) const noexcept { Free(block); }
+  void operator()(void* block) const noexcept { Deallocate(block); }
 };
 using MallocBuffer = std::unique_ptr<uint8_t[], FreeDeleter>;
 

@@ -1,19 +1,26 @@
 // The array exports: isArray ... GetArrayType, GetFilterChar, SetFilterChar
 // (strtolong lives with the task exports).
 // Every function checks its handle as isArray does first and returns its
-// failure value for an invalid one.
+// failure value for an invalid one.  Those that allocate or touch files run
+// inside the guard: an end signal from the error handler marks the thread's
+// newest task as ended and gives the failure value.
 #include <cstdint>
 
+#include "exports/boundary.h"
 #include "kavrel.h"
 #include "vars/array.h"
 
+using kavrel::exports::Guarded;
+using kavrel::exports::NewestTask;
 using kavrel::vars::Array;
 
 extern "C" {
 
 KAVREL_API int32_t KAVREL_CALL isArray(void* handle) { return Array::IsArray(handle) ? 1 : 0; }
 
-KAVREL_API void* KAVREL_CALL CreateArray(int32_t type, int32_t size) { return Array::Create(type, size); }
+KAVREL_API void* KAVREL_CALL CreateArray(int32_t type, int32_t size) {
+  return Guarded(NewestTask(), static_cast<void*>(nullptr), [&]() -> void* { return Array::Create(type, size); });
+}
 
 KAVREL_API int32_t KAVREL_CALL DeleteArray(void* handle) {
   Array* a = Array::FromHandle(handle);
@@ -29,7 +36,7 @@ KAVREL_API int32_t KAVREL_CALL ClearArray(void* handle) {
 
 KAVREL_API int32_t KAVREL_CALL ExpandArray(void* handle, int32_t size) {
   Array* a = Array::FromHandle(handle);
-  return a ? a->Resize(size) : 0;
+  return a ? Guarded(NewestTask(), 0, [&] { return a->Resize(size); }) : 0;
 }
 
 KAVREL_API int32_t KAVREL_CALL ArrayToString(void* handle, int32_t index, char* buffer, int32_t length) {
@@ -51,7 +58,7 @@ KAVREL_API int32_t KAVREL_CALL ArrayToInt(void* handle, int32_t index) {
 
 KAVREL_API int32_t KAVREL_CALL StringToArray(void* handle, int32_t index, const char* text) {
   Array* a = Array::FromHandle(handle);
-  return a ? a->SetString(static_cast<uint32_t>(index), text) : 0;
+  return a ? Guarded(NewestTask(), 0, [&] { return a->SetString(static_cast<uint32_t>(index), text); }) : 0;
 }
 
 KAVREL_API int32_t KAVREL_CALL IntToArray(void* handle, int32_t index, int32_t value) {
@@ -61,13 +68,15 @@ KAVREL_API int32_t KAVREL_CALL IntToArray(void* handle, int32_t index, int32_t v
 
 KAVREL_API int32_t KAVREL_CALL SaveArray(void* handle, const char* name, int32_t start, int32_t count, int32_t flags) {
   Array* a = Array::FromHandle(handle);
-  return a ? kavrel::vars::SaveArray(*a, name, start, count, flags) : 0;
+  return a ? Guarded(NewestTask(), 0, [&] { return kavrel::vars::SaveArray(*a, name, start, count, flags); }) : 0;
 }
 
 KAVREL_API int32_t KAVREL_CALL LoadArray(void* handle, const char* name, int32_t start, int32_t count,
                                          int32_t firstLine, int32_t flags) {
   Array* a = Array::FromHandle(handle);
-  return a ? kavrel::vars::LoadArray(*a, name, start, count, firstLine, flags) : 0;
+  if (!a) return 0;
+  // The end signal comes from reporting a file that cannot be read: -1.
+  return Guarded(NewestTask(), -1, [&] { return kavrel::vars::LoadArray(*a, name, start, count, firstLine, flags); });
 }
 
 KAVREL_API int32_t KAVREL_CALL SortArray(void* handle, int32_t start, int32_t count, int32_t direction) {
@@ -77,7 +86,7 @@ KAVREL_API int32_t KAVREL_CALL SortArray(void* handle, int32_t start, int32_t co
 
 KAVREL_API int32_t KAVREL_CALL DirArray(void* handle, const char* pattern, int32_t flags) {
   Array* a = Array::FromHandle(handle);
-  return a ? kavrel::vars::DirArray(*a, pattern, flags) : 0;
+  return a ? Guarded(NewestTask(), 0, [&] { return kavrel::vars::DirArray(*a, pattern, flags); }) : 0;
 }
 
 KAVREL_API int32_t KAVREL_CALL GetArraySize(void* handle) {

@@ -6,6 +6,7 @@
 #include "kernel/errors.h"
 #include "kernel/task.h"
 #include "platform/window_system.h"
+#include "present/events.h"
 #include "present/message_loop.h"
 
 using namespace kavrel;
@@ -88,26 +89,6 @@ KAVREL_API int32_t KAVREL_CALL KavrelSetTraceLevel(KavrelTask* handle, int32_t l
 // FlushMessages: drops waiting input and timer messages of the kinds in flags
 // ---------------------------------------------------------------------------
 
-KAVREL_API void KAVREL_CALL FlushMessages(int32_t flags) {
-  using namespace kavrel::platform;
-  static const struct {
-    int32_t bit;
-    uint32_t first, last;
-  } kKinds[] = {
-      {0x001, kWmMouseMove, kWmMouseMove},       {0x002, kWmLButtonUp, kWmLButtonUp},
-      {0x004, kWmLButtonDown, kWmLButtonDown},   {0x008, kWmLButtonDblClk, kWmLButtonDblClk},
-      {0x010, kWmRButtonUp, kWmRButtonUp},       {0x020, kWmRButtonDown, kWmRButtonDown},
-      {0x040, kWmRButtonDblClk, kWmRButtonDblClk}, {0x080, kWmMButtonUp, kWmMButtonUp},
-      {0x100, kWmMButtonDown, kWmMButtonDown},   {0x200, kWmMButtonDblClk, kWmMButtonDblClk},
-      {0x400, kWmKeyDown, kWmChar},              {0x800, kWmTimer, kWmTimer},
-  };
-  for (const auto& k : kKinds) {
-    if (!(flags & k.bit)) continue;
-    Message msg;
-    // A timer message is taken only when due, so this ends.
-    while (PeekMessage(msg, kNoWindow, k.first, k.last, kPmRemove)) {
-    }
-  }
-}
+KAVREL_API void KAVREL_CALL FlushMessages(int32_t flags) { present::FlushMessageKinds(flags); }
 
 }  // extern "C"

@@ -8,6 +8,7 @@
 
 #include "kavrel.h"
 #include "media/aiff.h"
+#include "media/sound.h"
 #include "media/wave.h"
 #include "platform/riff.h"
 

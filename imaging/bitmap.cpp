@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/datafile.h"
+#include "base/errors.h"
 #include "kavrel.h"
 #include "platform/platform.h"
 
@@ -29,11 +30,11 @@ PackedDib Failure(BitmapError e) {
 
 void Report(const char* name, int32_t errorMode, BitmapError e) {
   if (e == BitmapError::kNotFound) {
-    if (errorMode == 1) filenotfound(name);
-    else if (errorMode == 2) warnfilenotfound(name);
+    if (errorMode == 1) base::FileNotFound(name);
+    else if (errorMode == 2) base::WarnFileNotFound(name);
   } else if (e == BitmapError::kCorrupt) {
-    if (errorMode == 1) fileerror(name);
-    else if (errorMode == 2) warnfileerror(name);
+    if (errorMode == 1) base::FileError(name);
+    else if (errorMode == 2) base::WarnFileError(name);
   }
 }
 
@@ -65,7 +66,7 @@ PackedDib PackedDibFromBytes(const uint8_t* bytes, size_t size) {
     if (!ValidImage(bytes, size) || size > std::numeric_limits<uint32_t>::max())
       return Failure(BitmapError::kCorrupt);
     PackedDib d;
-    d.data.reset(static_cast<uint8_t*>(Malloc(static_cast<uint32_t>(size))));
+    d.data.reset(static_cast<uint8_t*>(base::Allocate(static_cast<uint32_t>(size))));
     if (!d.data) return Failure(BitmapError::kNoMemory);
     std::memcpy(d.data.get(), bytes, size);
     d.size = size;

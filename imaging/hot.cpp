@@ -1,6 +1,6 @@
 // Hot-region sets: reading ".HOT" bitmaps into maps, scaling page
 // coordinates to cells, look-ups, fills, block copies, renumbering, save and
-// restore, and the C exports over them.
+// restore.
 //
 // Hot maps are outside data.  Every bitmap is validated against the bytes
 // that hold it before a pixel is read, and every write into a map is
@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "base/datafile.h"
+#include "base/errors.h"
 #include "base/unpack.h"
 
 namespace kavrel::imaging {
@@ -76,8 +77,8 @@ std::optional<BitmapLayout> ReadLayout(const uint8_t* image) {
 
 void ReportCorrupt(const char* name, int32_t flags) {
   switch (flags & base::kLoadReportMask) {
-    case base::kLoadReportError: fileerror(name); break;
-    case base::kLoadReportWarning: warnfileerror(name); break;
+    case base::kLoadReportError: base::FileError(name); break;
+    case base::kLoadReportWarning: base::WarnFileError(name); break;
     default: break;
   }
 }
@@ -113,7 +114,7 @@ std::optional<HotFile> ReadHotFile(const char* name, int32_t flags) {
 }
 
 void FreeMap(uint8_t*& map, int32_t& width, int32_t& height) {
-  Free(map);
+  base::Deallocate(map);
   map = nullptr;
   width = height = 0;
 }
@@ -168,18 +169,18 @@ int32_t LoadHotImage(HotSet* set, std::span<const uint8_t> image, const char* na
   if (!IsAlive(set)) return 0;
   auto bitmap = AcceptImage(image, name, flags);
   if (!bitmap) return 0;
-  auto* map = static_cast<uint8_t*>(Malloc(static_cast<uint32_t>(CellCount(bitmap->width, bitmap->height))));
+  auto* map = static_cast<uint8_t*>(base::Allocate(static_cast<uint32_t>(CellCount(bitmap->width, bitmap->height))));
   if (!map) return 0;
   for (int32_t r = 0; r < bitmap->height; ++r)
     std::memcpy(map + CellCount(bitmap->width, r), bitmap->Row(r), static_cast<size_t>(bitmap->width));
 
   if (flags & kHotIntoOriginal) {
-    Free(set->originalMap);
+    base::Deallocate(set->originalMap);
     set->originalMap = map;
     set->originalWidth = bitmap->width;
     set->originalHeight = bitmap->height;
   } else {
-    Free(set->map);
+    base::Deallocate(set->map);
     set->map = map;
     set->mapWidth = bitmap->width;
     set->mapHeight = bitmap->height;
@@ -220,13 +221,6 @@ int32_t LoadHotBlockImage(HotSet* set, std::span<const uint8_t> image, const cha
   return 1;
 }
 
-}  // namespace kavrel::imaging
-
-// ---------------------------------------------------------------------
-// The C exports.  Each checks the handle's magic word first.
-
-using namespace kavrel::imaging;
-
 namespace {
 
 const char kMemoryName[] = "Memory";
@@ -243,47 +237,43 @@ std::span<const uint8_t> MemoryImage(const void* dib) {
 
 }  // namespace
 
-extern "C" {
+// ---------------------------------------------------------------------
+// The operations on a set.  Each checks the set's magic word first.
 
-KAVREL_API KavrelHotSet* KAVREL_CALL CreateHot(int32_t width, int32_t height) {
-  void* block = Malloc(sizeof(HotSet));  // zero-filled; null when memory is short
+HotSet* NewHotSet(int32_t width, int32_t height) {
+  void* block = base::Allocate(sizeof(HotSet));  // zero-filled; null when memory is short
   if (!block) return nullptr;
   auto* set = new (block) HotSet;
   set->magic = kHotMagic;
   set->dimensionWidth = width;
   set->dimensionHeight = height;
-  return ToHandle(set);
+  return set;
 }
 
-KAVREL_API void KAVREL_CALL DeleteHot(KavrelHotSet* handle) {
-  HotSet* set = FromHandle(handle);
+void DeleteHotSet(HotSet* set) {
   if (!IsAlive(set)) return;
   set->magic = 0;
   FreeMap(set->map, set->mapWidth, set->mapHeight);
   FreeMap(set->originalMap, set->originalWidth, set->originalHeight);
   FreeMap(set->savedMap, set->savedWidth, set->savedHeight);
-  Free(set);
+  base::Deallocate(set);
 }
 
-KAVREL_API int32_t KAVREL_CALL isHot(KavrelHotSet* handle) { return IsAlive(FromHandle(handle)) ? 1 : 0; }
-
-KAVREL_API int32_t KAVREL_CALL SetHotDimension(KavrelHotSet* handle, int32_t width, int32_t height) {
-  HotSet* set = FromHandle(handle);
+int32_t SetHotDimensions(HotSet* set, int32_t width, int32_t height) {
   if (!IsAlive(set)) return 0;
   set->dimensionWidth = width;
   set->dimensionHeight = height;
   return width;
 }
 
-KAVREL_API int32_t KAVREL_CALL CreateHotRegion(KavrelHotSet* handle) {
-  HotSet* set = FromHandle(handle);
+int32_t CreateHotMap(HotSet* set) {
   if (!IsAlive(set)) return 0;
   if (HasMap(set)) return set->mapHeight;
   FreeMap(set->map, set->mapWidth, set->mapHeight);
   int32_t width = std::max(set->dimensionWidth, 0) >> 2;
   int32_t height = std::max(set->dimensionHeight, 0) >> 2;
   if (width == 0 || height == 0) return 0;
-  set->map = static_cast<uint8_t*>(Malloc(static_cast<uint32_t>(CellCount(width, height))));
+  set->map = static_cast<uint8_t*>(base::Allocate(static_cast<uint32_t>(CellCount(width, height))));
   if (set->map) {
     set->mapWidth = width;
     set->mapHeight = height;
@@ -291,14 +281,12 @@ KAVREL_API int32_t KAVREL_CALL CreateHotRegion(KavrelHotSet* handle) {
   return 0;
 }
 
-KAVREL_API int32_t KAVREL_CALL DestroyHotRegion(KavrelHotSet* handle) {
-  HotSet* set = FromHandle(handle);
+int32_t DestroyHotMap(HotSet* set) {
   if (IsAlive(set)) FreeMap(set->map, set->mapWidth, set->mapHeight);
   return 0;
 }
 
-KAVREL_API int32_t KAVREL_CALL LoadHot(KavrelHotSet* handle, const char* name, int32_t flags) {
-  HotSet* set = FromHandle(handle);
+int32_t LoadHotMap(HotSet* set, const char* name, int32_t flags) {
   if (!IsAlive(set)) return 0;
   if (!name) name = "";
   auto file = ReadHotFile(name, flags);
@@ -306,8 +294,7 @@ KAVREL_API int32_t KAVREL_CALL LoadHot(KavrelHotSet* handle, const char* name, i
   return LoadHotImage(set, {file->data.get(), file->length}, name, flags);
 }
 
-KAVREL_API int32_t KAVREL_CALL LoadHotFromMemory(KavrelHotSet* handle, const void* dib, int32_t flags) {
-  HotSet* set = FromHandle(handle);
+int32_t LoadHotMapFromMemory(HotSet* set, const void* dib, int32_t flags) {
   if (!IsAlive(set)) return 0;
   if (!dib) {
     ReportCorrupt(kMemoryName, flags);
@@ -316,8 +303,7 @@ KAVREL_API int32_t KAVREL_CALL LoadHotFromMemory(KavrelHotSet* handle, const voi
   return LoadHotImage(set, MemoryImage(dib), kMemoryName, flags);
 }
 
-KAVREL_API int32_t KAVREL_CALL GetHot(KavrelHotSet* handle, int32_t x, int32_t y) {
-  const HotSet* set = FromHandle(handle);
+int32_t HotRegionAt(const HotSet* set, int32_t x, int32_t y) {
   if (!IsAlive(set) || !HasMap(set)) return -1;
   int32_t cx = ScaleToCells(x, set->mapWidth, set->dimensionWidth);
   int32_t cy = ScaleToCells(y, set->mapHeight, set->dimensionHeight);
@@ -326,13 +312,11 @@ KAVREL_API int32_t KAVREL_CALL GetHot(KavrelHotSet* handle, int32_t x, int32_t y
   return value == kNoRegion ? -1 : value;
 }
 
-KAVREL_API int32_t KAVREL_CALL HotBlock(KavrelHotSet* handle, int32_t x, int32_t y, int32_t width, int32_t height,
-                                        int32_t value) {
-  HotSet* set = FromHandle(handle);
+int32_t FillHotBlock(HotSet* set, int32_t x, int32_t y, int32_t width, int32_t height, int32_t value) {
   if (!IsAlive(set)) return 0;
   if (width <= 0) return width;
   if (height <= 0) return height;
-  CreateHotRegion(handle);
+  CreateHotMap(set);
   if (!HasMap(set)) return 0;
 
   int64_t cx = ScaleToCells(x, set->mapWidth, set->dimensionWidth);
@@ -351,10 +335,9 @@ KAVREL_API int32_t KAVREL_CALL HotBlock(KavrelHotSet* handle, int32_t x, int32_t
   return 0;
 }
 
-KAVREL_API int32_t KAVREL_CALL HotRect(KavrelHotSet* handle, int32_t region, KavrelRect* rect) {
+int32_t HotRegionRect(const HotSet* set, int32_t region, KavrelRect* rect) {
   if (!rect) return -1;
   *rect = {};
-  const HotSet* set = FromHandle(handle);
   if (!IsAlive(set) || !HasMap(set) || region < 0 || region > 255) return -1;
   int32_t left = set->mapWidth, top = set->mapHeight, right = -1, bottom = -1;
   auto wanted = static_cast<uint8_t>(region);
@@ -376,8 +359,7 @@ KAVREL_API int32_t KAVREL_CALL HotRect(KavrelHotSet* handle, int32_t region, Kav
   return 0;
 }
 
-KAVREL_API int32_t KAVREL_CALL KillHot(KavrelHotSet* handle, int32_t region, int32_t newValue) {
-  HotSet* set = FromHandle(handle);
+int32_t RenumberHotRegion(HotSet* set, int32_t region, int32_t newValue) {
   if (!IsAlive(set) || !HasMap(set)) return 0;
   size_t cells = CellCount(set->mapWidth, set->mapHeight);
   uint8_t* map = set->map;
@@ -397,9 +379,8 @@ KAVREL_API int32_t KAVREL_CALL KillHot(KavrelHotSet* handle, int32_t region, int
   return region;
 }
 
-KAVREL_API int32_t KAVREL_CALL LoadHotBlock(KavrelHotSet* handle, const char* name, int32_t x, int32_t y,
-                                            int32_t width, int32_t height, int32_t flags, int32_t key) {
-  HotSet* set = FromHandle(handle);
+int32_t LoadHotMapBlock(HotSet* set, const char* name, int32_t x, int32_t y, int32_t width, int32_t height,
+                        int32_t flags, int32_t key) {
   if (!IsAlive(set) || !HasMap(set)) return 0;
   if (!name) name = "";
   auto file = ReadHotFile(name, flags);
@@ -407,9 +388,8 @@ KAVREL_API int32_t KAVREL_CALL LoadHotBlock(KavrelHotSet* handle, const char* na
   return LoadHotBlockImage(set, {file->data.get(), file->length}, name, x, y, width, height, flags, key);
 }
 
-KAVREL_API int32_t KAVREL_CALL LoadHotBlockFromMemory(KavrelHotSet* handle, const void* dib, int32_t x, int32_t y,
-                                                      int32_t width, int32_t height, int32_t flags, int32_t key) {
-  HotSet* set = FromHandle(handle);
+int32_t LoadHotMapBlockFromMemory(HotSet* set, const void* dib, int32_t x, int32_t y, int32_t width,
+                                  int32_t height, int32_t flags, int32_t key) {
   if (!IsAlive(set) || !HasMap(set)) return 0;
   if (!dib) {
     ReportCorrupt(kMemoryName, flags);
@@ -418,13 +398,12 @@ KAVREL_API int32_t KAVREL_CALL LoadHotBlockFromMemory(KavrelHotSet* handle, cons
   return LoadHotBlockImage(set, MemoryImage(dib), kMemoryName, x, y, width, height, flags, key);
 }
 
-KAVREL_API int32_t KAVREL_CALL HotSave(KavrelHotSet* handle) {
-  HotSet* set = FromHandle(handle);
+int32_t SaveHotMap(HotSet* set) {
   if (!IsAlive(set)) return 0;
   FreeMap(set->savedMap, set->savedWidth, set->savedHeight);
   if (!HasMap(set)) return 0;
   size_t cells = CellCount(set->mapWidth, set->mapHeight);
-  set->savedMap = static_cast<uint8_t*>(Malloc(static_cast<uint32_t>(cells)));
+  set->savedMap = static_cast<uint8_t*>(base::Allocate(static_cast<uint32_t>(cells)));
   if (!set->savedMap) return 0;
   std::memcpy(set->savedMap, set->map, cells);
   set->savedWidth = set->mapWidth;
@@ -432,10 +411,9 @@ KAVREL_API int32_t KAVREL_CALL HotSave(KavrelHotSet* handle) {
   return static_cast<int32_t>(cells);
 }
 
-KAVREL_API int32_t KAVREL_CALL HotRestore(KavrelHotSet* handle) {
-  HotSet* set = FromHandle(handle);
+int32_t RestoreHotMap(HotSet* set) {
   if (!IsAlive(set) || !set->savedMap) return 0;
-  Free(set->map);
+  base::Deallocate(set->map);
   set->map = set->savedMap;
   set->mapWidth = set->savedWidth;
   set->mapHeight = set->savedHeight;
@@ -444,4 +422,4 @@ KAVREL_API int32_t KAVREL_CALL HotRestore(KavrelHotSet* handle) {
   return 1;
 }
 
-}  // extern "C"
+}  // namespace kavrel::imaging

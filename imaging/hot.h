@@ -1,8 +1,9 @@
 // Hot-region sets: a byte map telling which numbered region lies under each
 // point of a page, read from ".HOT" files (8-bit bitmaps whose pixel values
 // are region numbers) or built with rectangle fills, block copies and
-// renumbering.  The C exports (CreateHot ... HotRestore) are declared in
-// kavrel.h; this is the C++ side for the windows and the tools.
+// renumbering.  The C exports (CreateHot ... HotRestore, declared and
+// documented in kavrel.h) are thin wrappers on the operations below, which
+// take the same arguments and return the same values.
 #pragma once
 
 #include <cstddef>
@@ -80,6 +81,29 @@ int32_t LoadHotImage(HotSet* set, std::span<const uint8_t> image, const char* na
 // LoadHotBlock on a bitmap image already in memory.  Returns 1 or 0.
 int32_t LoadHotBlockImage(HotSet* set, std::span<const uint8_t> image, const char* name, int32_t x, int32_t y,
                           int32_t width, int32_t height, int32_t flags, int32_t key);
+
+// The operations on a set, one for each C export (named after it).  Each
+// does nothing and returns the export's failure value for a set that is not
+// alive.  Those that allocate or load (NewHotSet, CreateHotMap, FillHotBlock,
+// the loaders, SaveHotMap) report a lack of memory and, as their flags say,
+// a missing or corrupted file through the library's message channel.
+HotSet* NewHotSet(int32_t width, int32_t height);                          // CreateHot
+void DeleteHotSet(HotSet* set);                                            // DeleteHot
+int32_t SetHotDimensions(HotSet* set, int32_t width, int32_t height);      // SetHotDimension
+int32_t CreateHotMap(HotSet* set);                                         // CreateHotRegion
+int32_t DestroyHotMap(HotSet* set);                                        // DestroyHotRegion
+int32_t LoadHotMap(HotSet* set, const char* name, int32_t flags);          // LoadHot
+int32_t LoadHotMapFromMemory(HotSet* set, const void* dib, int32_t flags);  // LoadHotFromMemory
+int32_t HotRegionAt(const HotSet* set, int32_t x, int32_t y);              // GetHot
+int32_t FillHotBlock(HotSet* set, int32_t x, int32_t y, int32_t width, int32_t height, int32_t value);  // HotBlock
+int32_t HotRegionRect(const HotSet* set, int32_t region, KavrelRect* rect);  // HotRect
+int32_t RenumberHotRegion(HotSet* set, int32_t region, int32_t newValue);    // KillHot
+int32_t LoadHotMapBlock(HotSet* set, const char* name, int32_t x, int32_t y, int32_t width, int32_t height,
+                        int32_t flags, int32_t key);  // LoadHotBlock
+int32_t LoadHotMapBlockFromMemory(HotSet* set, const void* dib, int32_t x, int32_t y, int32_t width,
+                                  int32_t height, int32_t flags, int32_t key);  // LoadHotBlockFromMemory
+int32_t SaveHotMap(HotSet* set);     // HotSave
+int32_t RestoreHotMap(HotSet* set);  // HotRestore
 
 // Page coordinate to map cell along one axis: value * cells / dimension,
 // rounded down; a zero dimension leaves the value unchanged.

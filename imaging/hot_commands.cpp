@@ -62,7 +62,7 @@ present::Window& HotWindow(Task* task) {
   return *w;
 }
 
-KavrelHotSet* SetOf(present::Window& w) { return imaging::ToHandle(w.hots); }
+imaging::HotSet* SetOf(present::Window& w) { return w.hots; }
 
 // A picture argument: a file name, or "*var" naming a memory block.
 struct PictureArgument {
@@ -110,20 +110,20 @@ void LoadMap(ParFile& par, const char* label, int32_t flags, bool needsSet) {
     imaging::PackedDib dib = BlockBitmap(picture.handle);
     imaging::LoadHotImage(w->hots, Bytes(dib), kMemoryName, flags);
   } else {
-    LoadHot(SetOf(*w), picture.name, flags);
+    imaging::LoadHotMap(SetOf(*w), picture.name, flags);
   }
 }
 
 // Copies a picture's hot map (a file or a block's bitmap) into the set at a
 // page position, width and height -1 meaning the whole bitmap.
-void CopyHotBlock(KavrelHotSet* set, const PictureArgument& picture, int32_t x, int32_t y, int32_t width,
+void CopyHotBlock(imaging::HotSet* set, const PictureArgument& picture, int32_t x, int32_t y, int32_t width,
                   int32_t height, int32_t key) {
   if (picture.fromBlock) {
     imaging::PackedDib dib = BlockBitmap(picture.handle);
-    imaging::LoadHotBlockImage(imaging::FromHandle(set), Bytes(dib), kMemoryName, x, y, width, height, kSilent,
+    imaging::LoadHotBlockImage(set, Bytes(dib), kMemoryName, x, y, width, height, kSilent,
                                key);
   } else {
-    LoadHotBlock(set, picture.name, x, y, width, height, kSilent, key);
+    imaging::LoadHotMapBlock(set, picture.name, x, y, width, height, kSilent, key);
   }
 }
 
@@ -166,12 +166,12 @@ void CmdHotBlock(ParFile& par) {
   present::Window& w = HotWindow(par.task());
   present::ScriptToPage(par.task(), x, y);
   present::ScriptToPage(par.task(), width, height);
-  HotBlock(SetOf(w), x, y, width, height, value);
+  imaging::FillHotBlock(SetOf(w), x, y, width, height, value);
 }
 
-void CmdHotSave(ParFile& par) { HotSave(SetOf(HotWindow(par.task()))); }
+void CmdHotSave(ParFile& par) { imaging::SaveHotMap(SetOf(HotWindow(par.task()))); }
 
-void CmdHotLoad(ParFile& par) { HotRestore(SetOf(HotWindow(par.task()))); }
+void CmdHotLoad(ParFile& par) { imaging::RestoreHotMap(SetOf(HotWindow(par.task()))); }
 
 void CmdHotRect(ParFile& par) {
   int32_t region = par.IntArgument();
@@ -183,7 +183,7 @@ void CmdHotRect(ParFile& par) {
   }
   present::Window& w = HotWindow(par.task());
   KavrelRect r{};
-  HotRect(SetOf(w), region, &r);
+  imaging::HotRegionRect(SetOf(w), region, &r);
   present::PageToScript(par.task(), r.left, r.top);
   present::PageToScript(par.task(), r.right, r.bottom);
   kernel::StoreInt(refs[0], r.left);
@@ -198,12 +198,12 @@ void CmdKillHot(ParFile& par) {
     region = par.IntArgument();
     if (par.AcceptComma()) newValue = par.IntArgument();
   }
-  KillHot(SetOf(HotWindow(par.task())), region, newValue);
+  imaging::RenumberHotRegion(SetOf(HotWindow(par.task())), region, newValue);
 }
 
 void CmdXKillHot(ParFile& par) {
   int32_t region = par.IntArgument();
-  KillHot(SetOf(HotWindow(par.task())), region, imaging::kHotRestoreFromOriginal);
+  imaging::RenumberHotRegion(SetOf(HotWindow(par.task())), region, imaging::kHotRestoreFromOriginal);
 }
 
 void CmdBlock(ParFile& par) {
@@ -250,16 +250,16 @@ void CmdBlock(ParFile& par) {
   present::InvalidateDirty(*w);
   if (!drawn || hot == kNoHot || !w->hots) return;
 
-  KavrelHotSet* set = SetOf(*w);
+  imaging::HotSet* set = SetOf(*w);
   if (hot == kHotFromFile && isPicture && !picture.fromBlock) {
     std::string hotFile = HotFileName(picture.name);
     // Copied into the current map only, as HOTBLOCK does with files.
     if (platform::FileReadable(platform::ResolvePath(hotFile.c_str())))
-      LoadHotBlock(set, hotFile.c_str(), covered.left, covered.top, covered.Width(), covered.Height(), kSilent,
-                   kNoKey);
+      imaging::LoadHotMapBlock(set, hotFile.c_str(), covered.left, covered.top, covered.Width(), covered.Height(),
+                               kSilent, kNoKey);
     return;
   }
-  HotBlock(set, covered.left, covered.top, covered.Width(), covered.Height(), hot & 0xFF);
+  imaging::FillHotBlock(set, covered.left, covered.top, covered.Width(), covered.Height(), hot & 0xFF);
 }
 
 void CmdXxHot(ParFile& par) {
@@ -270,11 +270,11 @@ void CmdXxHot(ParFile& par) {
   // Each page pixel shows the palette entry of the region under it; no
   // region shows entry 255.
   std::vector<uint8_t> pixels(static_cast<size_t>(page.width) * static_cast<size_t>(page.height));
-  KavrelHotSet* set = SetOf(*w);
+  imaging::HotSet* set = SetOf(*w);
   for (int32_t y = 0; y < page.height; ++y)
     for (int32_t x = 0; x < page.width; ++x)
       pixels[static_cast<size_t>(y) * static_cast<size_t>(page.width) + static_cast<size_t>(x)] =
-          static_cast<uint8_t>(GetHot(set, x, y));
+          static_cast<uint8_t>(imaging::HotRegionAt(set, x, y));
   platform::PaletteEntry palette[256];
   present::PaintPalette(page, palette);
   platform::Point origin = present::PageOrigin(*w);

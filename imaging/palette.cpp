@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/alloc.h"
 #include "imaging/dib.h"
 #include "kavrel.h"
 #include "platform/system_palette.h"
@@ -32,7 +33,7 @@ const uint8_t* ColourTable(const void* infoHeader, const BitmapInfoHeader& h) {
 }
 
 uint8_t* NewLogPalette(int count) {
-  auto* p = static_cast<uint8_t*>(Malloc(static_cast<uint32_t>(4 + 4 * count)));
+  auto* p = static_cast<uint8_t*>(base::Allocate(static_cast<uint32_t>(4 + 4 * count)));
   if (!p) return nullptr;
   p[0] = kLogPaletteVersion & 0xFF, p[1] = kLogPaletteVersion >> 8;
   p[2] = static_cast<uint8_t>(count), p[3] = static_cast<uint8_t>(count >> 8);
@@ -135,7 +136,7 @@ uint8_t* IdentityPaletteFromDib(const void* infoHeader) {
   uint8_t* plain = PaletteFromDib(infoHeader);
   if (!plain) return nullptr;
   uint8_t* identity = CreateIdentityPalette(plain);
-  Free(plain);
+  base::Deallocate(plain);
   return identity;
 }
 

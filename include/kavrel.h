@@ -168,7 +168,13 @@ typedef void (KAVREL_CALL *KavrelErrorProc)(void);
 typedef int32_t (KAVREL_CALL *KavrelMessageProc)(const char *text, int32_t isError);
 
 /* Shows an error (or hands it to the message handler), then calls the
-   thread's error handler. */
+   thread's error handler.  While the host has a task on this thread that
+   handler is the task's (KavrelErrorHandler): the end signal it raises
+   stays inside this call, which returns, and the thread's newest task is
+   marked as ended with code 3 (KavrelTaskEnded).  The same holds for
+   WarningMessage answered with Abort (it then returns 3), for outofmemory
+   and the file messages below, and for every export that reports through
+   them (Malloc, LoadFile, LoadHot, ...), which return their failure value. */
 KAVREL_API void KAVREL_CDECL ErrorMessage(const char *format, ...);
 /* Shows a warning with Abort/Retry/Ignore (repeated while Retry is chosen;
    Abort calls the error handler), or asks the message handler.  Returns the

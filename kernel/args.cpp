@@ -147,7 +147,7 @@ NumRef ParFile::NumericRef() {
   NumRef r = NumericRefAt(true);
   KnownReference* k = nullptr;
   if (PlainReferenceEnd(start) == position_) {
-    k = static_cast<KnownReference*>(Malloc(sizeof(KnownReference)));
+    k = static_cast<KnownReference*>(base::Allocate(sizeof(KnownReference)));
     if (k) *k = KnownReference{r, position_};
   }
   references_.Insert(start, k);

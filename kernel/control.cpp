@@ -227,7 +227,7 @@ std::unique_ptr<ParFile> LoadTarget(ParFile& par, const Target& t) {
   }
   std::unique_ptr<ParFile> f = ParFile::LoadFromFile(t.name, par.task(), 0, true);
   if (!f || !f->task()) {
-    warnfilenotfound(t.name);
+    base::WarnFileNotFound(t.name);
     report_error(kError, "%s: File not found", t.name);
   }
   return f;

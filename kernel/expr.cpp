@@ -865,7 +865,7 @@ Value EvaluateArgument(ParFile& par, const char* text, const char** end) {
   Program* program = nullptr;
   if (recording.usable && recording.depth == 1) {
     program = static_cast<Program*>(
-        Malloc(static_cast<uint32_t>(sizeof(Program) + (recording.count - 1) * sizeof(Instr))));
+        base::Allocate(static_cast<uint32_t>(sizeof(Program) + (recording.count - 1) * sizeof(Instr))));
     if (program) {
       program->end = *end;
       program->count = recording.count;

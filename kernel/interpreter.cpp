@@ -27,8 +27,8 @@ int32_t KAVREL_CALL RunMessageHandler(const char* text, int32_t isError) {
 
 class MessageHandlerScope {
  public:
-  MessageHandlerScope() : previous_(SetMessageHandler(RunMessageHandler)) {}
-  ~MessageHandlerScope() { SetMessageHandler(previous_); }
+  MessageHandlerScope() : previous_(base::InstallMessageHandler(RunMessageHandler)) {}
+  ~MessageHandlerScope() { base::InstallMessageHandler(previous_); }
 
  private:
   KavrelMessageProc previous_;

@@ -35,12 +35,12 @@ MemorySlot& BufferArgument(ParFile& par) { return Buffer(par, par.IntArgument())
 // read as 0.  The block is one byte larger than the size.
 void ResizeBuffer(MemorySlot& slot, int32_t size) {
   if (size <= 0) {
-    Free(slot.data);
+    base::Deallocate(slot.data);
     slot = MemorySlot{};
     return;
   }
   size_t oldCapacity = slot.data ? base::BlockCapacity(slot.data) : 0;
-  auto* data = static_cast<uint8_t*>(Realloc(slot.data, static_cast<uint32_t>(size) + 1u));
+  auto* data = static_cast<uint8_t*>(base::Reallocate(slot.data, static_cast<uint32_t>(size) + 1u));
   if (!data) return;  // outofmemory has been called; the old buffer stays
   // Bytes past the old capacity come zeroed from the allocator; only those
   // the old block held beyond its length may be stale.  (Clearing just
@@ -97,7 +97,7 @@ void RemoveFromList(Task* task, uint32_t handle) {
   while (vars::LoadedBlock* e = *link) {
     if (e->handle == handle) {
       *link = e->next;
-      Free(e);
+      base::Deallocate(e);
     } else {
       link = &e->next;
     }
@@ -127,7 +127,7 @@ void CmdFLoad(ParFile& par) {
       MemoryBlock::Load(name, keepPacked ? base::kLoadReportWarning | base::kLoadNoUnpack
                                          : base::kLoadReportWarning);
   uint32_t handle = block ? base::ToScriptAddress(block) : 0;
-  auto* entry = static_cast<vars::LoadedBlock*>(Malloc(sizeof(vars::LoadedBlock)));
+  auto* entry = static_cast<vars::LoadedBlock*>(base::Allocate(sizeof(vars::LoadedBlock)));
   if (entry) {
     entry->handle = handle;
     entry->next = static_cast<vars::LoadedBlock*>(par.task()->loadedBlocks);
@@ -154,7 +154,7 @@ void CmdFFree(ParFile& par) {
       if (e->mark) {
         *link = e->next;
         MemoryBlock::Release(base::FromScriptAddress(e->handle));
-        Free(e);
+        base::Deallocate(e);
       } else {
         link = &e->next;
       }
@@ -314,7 +314,7 @@ void CmdBLoad(ParFile& par) {
     std::string path = platform::ResolvePath(name);
     std::FILE* f = platform::FileReadable(path) ? std::fopen(path.c_str(), "rb") : nullptr;
     if (!f) {
-      warnfilenotfound(name);
+      base::WarnFileNotFound(name);
     } else {
       int64_t size = -1;
       if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
@@ -364,7 +364,7 @@ void CmdBPut(ParFile& par) {
       if (std::fclose(f) != 0) complete = false;
     }
     StoreResultIfAsked(par, written);
-    if (!complete) filesaveerror(name);
+    if (!complete) base::FileSaveError(name);
     return;
   }
   StoreResultIfAsked(par, written);
@@ -381,7 +381,7 @@ void CmdBSave(ParFile& par) {
   int32_t written = 0;
   if (n > 0) {
     if (base::ReplaceFile(platform::ResolvePath(name), slot.data, static_cast<size_t>(n))) written = n;
-    else filesaveerror(name);
+    else base::FileSaveError(name);
   }
   StoreResultIfAsked(par, written);
 }

@@ -102,7 +102,7 @@ bool ParFile::TakeText(char* text, size_t length) {
     if (text[i] == '\n') ++lfs;
   size_t count = lfs + ((length == 0 || text[length - 1] != '\n') ? 1 : 0);
   if (count > 0x7FFFFFF0u) return false;
-  lines_ = static_cast<char**>(Malloc(static_cast<uint32_t>((count + 2) * sizeof(char*))));
+  lines_ = static_cast<char**>(base::Allocate(static_cast<uint32_t>((count + 2) * sizeof(char*))));
   if (!lines_) return false;
   char* p = text;
   for (size_t n = 0; n < count; ++n) {
@@ -127,7 +127,7 @@ void ParFile::AppendGlobal() {
   ParFile* source = task_ ? task_->globalPar : nullptr;
   if (!source || source == this || !source->lines_) return;
   int32_t total = ownLineCount_ + 1 + source->lineCount_;
-  auto** grown = static_cast<char**>(Realloc(lines_, static_cast<uint32_t>((total + 2) * sizeof(char*))));
+  auto** grown = static_cast<char**>(base::Reallocate(lines_, static_cast<uint32_t>((total + 2) * sizeof(char*))));
   if (!grown) return;
   lines_ = grown;
   lines_[ownLineCount_] = kReturnLine;
@@ -152,7 +152,7 @@ std::unique_ptr<ParFile> ParFile::LoadFromFile(const char* path, Task* task, int
   uint32_t sig = 0;
   if (length >= 4) std::memcpy(&sig, text, 4);
   if (sig == kScrambleSignature)
-    length = decrypt(text, length);
+    length = static_cast<uint32_t>(base::Descramble(reinterpret_cast<uint8_t*>(text), length));
   else if (task)
     length = static_cast<uint32_t>(ParLoadHook(text, static_cast<int32_t>(length), task, par->name_));
   text[length] = '\r';
@@ -170,7 +170,7 @@ std::unique_ptr<ParFile> ParFile::LoadFromMemory(const void* data, size_t length
   std::unique_ptr<ParFile> par(new ParFile());
   par->ResetLocals();
   std::snprintf(par->name_, 255, "%s", name ? name : "");
-  auto* text = static_cast<char*>(Malloc(static_cast<uint32_t>(length + 3)));
+  auto* text = static_cast<char*>(base::Allocate(static_cast<uint32_t>(length + 3)));
   if (!text) return nullptr;
   if (length) std::memcpy(text, data, length);
   text[length] = '\n';
@@ -201,9 +201,9 @@ std::unique_ptr<ParFile> ParFile::CreateEmpty(Task* task) {
   std::unique_ptr<ParFile> par(new ParFile());
   par->ResetLocals();
   std::strcpy(par->name_, "NULLPAR");
-  par->text_ = Strdup("return 0\r\n");
-  par->lines_ = static_cast<char**>(Malloc(2 * sizeof(char*)));
-  par->jumpTable_ = static_cast<int32_t*>(Malloc(sizeof(int32_t)));
+  par->text_ = base::DuplicateText("return 0\r\n");
+  par->lines_ = static_cast<char**>(base::Allocate(2 * sizeof(char*)));
+  par->jumpTable_ = static_cast<int32_t*>(base::Allocate(sizeof(int32_t)));
   if (!par->text_ || !par->lines_ || !par->jumpTable_) return nullptr;
   par->task_ = task;
   par->lines_[0] = par->text_;
@@ -216,11 +216,11 @@ std::unique_ptr<ParFile> ParFile::CreateEmpty(Task* task) {
 
 ParFile::~ParFile() {
   if (!borrowedLines_) {
-    Free(text_);
-    Free(lines_);
+    base::Deallocate(text_);
+    base::Deallocate(lines_);
   }
-  Free(jumpTable_);
-  Free(lineCommands_);
+  base::Deallocate(jumpTable_);
+  base::Deallocate(lineCommands_);
   FreeBlocks();
   // The callers go one by one, each detached from its own caller first,
   // so that a long chain of calls does not nest destructors.
@@ -243,8 +243,9 @@ void ParFile::GoToLine(int32_t n) {
 
 void ParFile::Prescan() {
   position_ = readPosition_ = lineCount_ > 0 ? lines_[0] : nullptr;
-  jumpTable_ = static_cast<int32_t*>(Malloc(static_cast<uint32_t>((lineCount_ + 1) * sizeof(int32_t))));
-  lineCommands_ = static_cast<LineCommand*>(Malloc(static_cast<uint32_t>((lineCount_ + 1) * sizeof(LineCommand))));
+  jumpTable_ = static_cast<int32_t*>(base::Allocate(static_cast<uint32_t>((lineCount_ + 1) * sizeof(int32_t))));
+  lineCommands_ =
+      static_cast<LineCommand*>(base::Allocate(static_cast<uint32_t>((lineCount_ + 1) * sizeof(LineCommand))));
   if (!jumpTable_) return;
   for (int32_t i = 0; i < lineCount_; ++i) jumpTable_[i] = -1;
   PrescanLabels();
@@ -261,7 +262,7 @@ void ParFile::PrescanLabels() {
     int32_t line;
     char word[20];
   };
-  auto* labels = static_cast<Label*>(Malloc(static_cast<uint32_t>(labelCount * sizeof(Label))));
+  auto* labels = static_cast<Label*>(base::Allocate(static_cast<uint32_t>(labelCount * sizeof(Label))));
   if (!labels) return;
   int32_t k = 0;
   for (int32_t i = 0; i < lineCount_; ++i) {
@@ -284,7 +285,7 @@ void ParFile::PrescanLabels() {
       }
     }
   }
-  Free(labels);
+  base::Deallocate(labels);
 }
 
 void ParFile::PrescanBlocks() {
@@ -293,7 +294,7 @@ void ParFile::PrescanBlocks() {
     int32_t index;
     int8_t kind;
   };
-  auto* stack = static_cast<Open*>(Malloc(static_cast<uint32_t>((lineCount_ + 1) * sizeof(Open))));
+  auto* stack = static_cast<Open*>(base::Allocate(static_cast<uint32_t>((lineCount_ + 1) * sizeof(Open))));
   if (!stack) return;
   int32_t depth = 0;
   auto top = [&]() -> int8_t { return depth > 0 ? stack[depth - 1].kind : static_cast<int8_t>(kNone); };
@@ -339,12 +340,12 @@ void ParFile::PrescanBlocks() {
       }
     }
   }
-  Free(stack);
+  base::Deallocate(stack);
   if (valid) PrescanCases();
 }
 
 void ParFile::PrescanCases() {
-  auto* stack = static_cast<int32_t*>(Malloc(static_cast<uint32_t>((lineCount_ + 1) * sizeof(int32_t))));
+  auto* stack = static_cast<int32_t*>(base::Allocate(static_cast<uint32_t>((lineCount_ + 1) * sizeof(int32_t))));
   if (!stack) return;
   int32_t depth = 0;
   char word[20];
@@ -361,7 +362,7 @@ void ParFile::PrescanCases() {
       }
     }
   }
-  Free(stack);
+  base::Deallocate(stack);
   blockTableValid_ = 1;
 }
 

@@ -33,20 +33,20 @@ class PositionMap {
   // now on.  When memory is short the value is dropped.
   void Insert(const char* text, void* value) {
     if ((used_ + 1) * 2 > capacity_ && !Grow()) {
-      Free(value);
+      base::Deallocate(value);
       return;
     }
     PositionEntry* e = Slot(slots_, capacity_, text);
     if (!e->text) ++used_;
-    else Free(e->value);
+    else base::Deallocate(e->value);
     e->text = text;
     e->value = value;
   }
 
   // Frees every value and the table.
   void Clear() {
-    for (uint32_t i = 0; slots_ && i < capacity_; ++i) Free(slots_[i].value);
-    Free(slots_);
+    for (uint32_t i = 0; slots_ && i < capacity_; ++i) base::Deallocate(slots_[i].value);
+    base::Deallocate(slots_);
     slots_ = nullptr;
     capacity_ = used_ = 0;
   }
@@ -64,11 +64,11 @@ class PositionMap {
 
   bool Grow() {
     uint32_t capacity = capacity_ ? capacity_ * 2 : 64;
-    auto* slots = static_cast<PositionEntry*>(Malloc(capacity * static_cast<uint32_t>(sizeof(PositionEntry))));
+    auto* slots = static_cast<PositionEntry*>(base::Allocate(capacity * static_cast<uint32_t>(sizeof(PositionEntry))));
     if (!slots) return false;
     for (uint32_t i = 0; i < capacity_; ++i)
       if (slots_[i].text) *Slot(slots, capacity, slots_[i].text) = slots_[i];
-    Free(slots_);
+    base::Deallocate(slots_);
     slots_ = slots;
     capacity_ = capacity;
     return true;

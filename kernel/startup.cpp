@@ -142,7 +142,7 @@ int32_t ParLoadHook(const char* text, int32_t length, Task* task, const char* na
   if (task->loadedParBytes < 0 || task->loadedParBytes > 40000) return length;
   for (LoadedParName* n = task->loadedParNames; n; n = n->next)
     if (strcasecmp(n->name, name) == 0) return length;
-  auto* entry = static_cast<LoadedParName*>(Malloc(sizeof(LoadedParName)));
+  auto* entry = static_cast<LoadedParName*>(base::Allocate(sizeof(LoadedParName)));
   if (!entry) return length;
   std::snprintf(entry->name, sizeof entry->name, "%s", name);
   entry->next = task->loadedParNames;
@@ -160,7 +160,7 @@ void BuildTask(Task** out, void* hostInstance, KavrelWindowClassEntry* classes, 
   for (int32_t& h : task->pressHot) h = -2;
   task->printErrors = printErrors;
   task->logoOnDelete = 0;
-  task->previousErrorHandler = SetErrorHandler(KavrelErrorHandler);
+  task->previousErrorHandler = base::InstallErrorHandler(KavrelErrorHandler);
   *out = task;
   task->magic = kTaskMagic;
   task->hostInstance = hostInstance;
@@ -203,7 +203,7 @@ void BuildTask(Task** out, void* hostInstance, KavrelWindowClassEntry* classes, 
   // 9: caption, warnings, filter character, registry.
   std::string appName = platform::ProfileString("startup", "appname", "Kavrel-Application", profile).substr(0, 99);
   Copy(task->appName, sizeof task->appName, appName);
-  SetErrorAppName(task->appName);
+  base::SetAppName(task->appName);
   task->warnSound = platform::ProfileInt("warnings", "warn_sound", 0, profile);
   task->warnVideo = platform::ProfileInt("warnings", "warn_video", 0, profile);
   task->warnPalette = platform::ProfileInt("warnings", "warn_palette", 1, profile);
@@ -305,10 +305,10 @@ void ShutdownTask(Task* task) {
   task->vars = nullptr;
   while (LoadedParName* n = task->loadedParNames) {
     task->loadedParNames = n->next;
-    Free(n);
+    base::Deallocate(n);
   }
   // 8: the error handler back, the magic word cleared, the memory blocks.
-  SetErrorHandler(task->previousErrorHandler);
+  base::InstallErrorHandler(task->previousErrorHandler);
   task->magic = 0;
   ReleaseTaskData(task);
   task->eventLock = 0;

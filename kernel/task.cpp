@@ -14,10 +14,10 @@ void ReleaseTaskData(Task* task) {
   while (auto* entry = static_cast<vars::LoadedBlock*>(task->loadedBlocks)) {
     task->loadedBlocks = entry->next;
     vars::MemoryBlock::Release(base::FromScriptAddress(entry->handle));
-    Free(entry);
+    base::Deallocate(entry);
   }
   for (auto& slot : task->memorySlots) {
-    Free(slot.data);
+    base::Deallocate(slot.data);
     slot = MemorySlot{};
   }
 }

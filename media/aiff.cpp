@@ -1,5 +1,5 @@
 // AIFF files: the reader that turns them into a PCM format record and
-// little-endian samples, and AiffSaveFile, which writes the system's own
+// little-endian samples, and AiffSave, which writes the system's own
 // layout (COMM, then SSND holding nothing but the samples).
 #include "media/aiff.h"
 
@@ -136,8 +136,8 @@ int32_t ReadAiff(RiffFile& file, Sound& sound) {
   // The announced size is checked against the file before it is allocated.
   if (start + int64_t{count} > fileSize) return kWaveTruncated;
 
-  Block<KavrelWaveFormat> format(static_cast<KavrelWaveFormat*>(Malloc(kWaveFormatSize)));
-  Block<uint8_t> samples(static_cast<uint8_t*>(Malloc(count)));
+  Block<KavrelWaveFormat> format(static_cast<KavrelWaveFormat*>(base::Allocate(kWaveFormatSize)));
+  Block<uint8_t> samples(static_cast<uint8_t*>(base::Allocate(count)));
   if (!format || !samples) return platform::kRiffOutOfMemory;
   if (file.Seek(start) != start || file.Read(samples.get(), count) != int64_t{count}) return kWaveTruncated;
   ConvertAiffSamples(samples.get(), samples.get(), count, bits);
@@ -157,15 +157,8 @@ int32_t ReadAiff(RiffFile& file, Sound& sound) {
   return kWaveOk;
 }
 
-}  // namespace kavrel::media
-
-using namespace kavrel::media;
-namespace platform = kavrel::platform;
-
-extern "C" {
-
-KAVREL_API int32_t KAVREL_CALL AiffSaveFile(const char* name, uint32_t size, uint32_t frames,
-                                            const KavrelWaveFormat* format, const uint8_t* data) {
+int32_t AiffSave(const char* name, uint32_t size, uint32_t frames, const KavrelWaveFormat* format,
+                 const uint8_t* data) {
   if (!name || !format || (!data && size) || size > 0xFFFFFFFFu - kAiffHeaderSize) return kWaveCannotWrite;
   int32_t error = 0;
   auto out = RiffFile::Open(platform::ResolvePath(name), platform::kRiffCreate | platform::kRiffWrite, error);
@@ -203,4 +196,4 @@ KAVREL_API int32_t KAVREL_CALL AiffSaveFile(const char* name, uint32_t size, uin
   return out->Close() == platform::kRiffOk ? kWaveOk : kWaveCannotWrite;
 }
 
-}  // extern "C"
+}  // namespace kavrel::media

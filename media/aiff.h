@@ -1,12 +1,13 @@
 // AIFF files: reading them into the same format record and little-endian PCM
 // samples the wave readers produce, and writing the system's own AIFF
-// layout.
+// layout.  The C export AiffSaveFile (kavrel.h) is a thin wrapper on
+// AiffSave in exports/.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "media/wave.h"
+#include "media/sound_record.h"
 
 namespace kavrel::media {
 
@@ -31,5 +32,11 @@ uint32_t DecodeExtendedRate(const uint8_t bytes[10]);
 // their bytes, which for 16 bits is the swap of each pair.  A partial sample
 // at the end is copied as it is.  dst may equal src.
 void ConvertAiffSamples(const uint8_t* src, uint8_t* dst, size_t count, unsigned bitsPerSample);
+
+// Writes size bytes of samples (frames sample frames) as an AIFF file of the
+// system's layout: COMM, then SSND holding nothing but the samples.  0, or
+// 57604 when the file cannot be written.
+int32_t AiffSave(const char* name, uint32_t size, uint32_t frames, const KavrelWaveFormat* format,
+                 const uint8_t* data);
 
 }  // namespace kavrel::media

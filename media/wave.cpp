@@ -1,14 +1,10 @@
 // RIFF WAVE files: the step functions that read and write them chunk by
-// chunk, and the loaders that read a whole sound from a file, a resource or
-// memory (handing AIFF data to the AIFF reader).
+// chunk, the reader of a whole RIFF WAVE sound and the whole-file writer.
 #include "media/wave.h"
-
-#include "base/datafile.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "media/aiff.h"
 #include "platform/platform.h"
 #include "platform/riff.h"
 
@@ -79,7 +75,7 @@ int32_t ReadWaveFormat(RiffFile& file, RiffChunk& riff, Block<KavrelWaveFormat>&
     extra = GetLe16(bytes);
     if (extra > fmt.size - 18) return kWaveNotWave;
   }
-  Block<KavrelWaveFormat> record(static_cast<KavrelWaveFormat*>(Malloc(kWaveFormatSize + extra)));
+  Block<KavrelWaveFormat> record(static_cast<KavrelWaveFormat*>(base::Allocate(kWaveFormatSize + extra)));
   if (!record) return platform::kRiffOutOfMemory;
   record->formatTag = tag;
   record->channels = GetLe16(pcm + 2);
@@ -130,30 +126,6 @@ int32_t ReadWaveData(RiffFile& file, uint32_t size, uint8_t* out, RiffChunk& dat
   return result;
 }
 
-// The bytes of a resource of the module, as a Malloc block the caller frees.
-// The resource's bytes as they are stored (sounds are never packed); the
-// data-file loader finds them in the module's resources.
-bool ReadResourceBytes(void* module, const char* name, const char* type, Block<uint8_t>& bytes, size_t& size) {
-  base::DataFile file =
-      base::LoadResourceFile(module, name, type, base::kLoadNoUnpack | base::kLoadNoDescramble);
-  size = file.length;
-  bytes.reset(file.data.release());
-  return bytes != nullptr;
-}
-
-// Clears the caller's result pointers so that they are null after a failure.
-void ClearResults(KavrelWaveFormat** format, uint8_t** data) {
-  if (format) *format = nullptr;
-  if (data) *data = nullptr;
-}
-
-void HandOver(Sound& sound, uint32_t* size, uint32_t* frames, KavrelWaveFormat** format, uint8_t** data) {
-  if (size) *size = sound.sampleBytes;
-  if (frames && sound.hasFrames) *frames = sound.frames;
-  *format = sound.format.release();
-  *data = sound.samples.release();
-}
-
 }  // namespace
 
 int32_t ReadRiffWave(RiffFile& file, Sound& sound) {
@@ -163,7 +135,7 @@ int32_t ReadRiffWave(RiffFile& file, Sound& sound) {
   if (int32_t r = FindDataChunk(file, riff, data); r != platform::kRiffOk) return r;
   // The announced size is checked against the file before it is allocated.
   if (int64_t{data.dataOffset} + data.size > file.Size()) return kWaveTruncated;
-  Block<uint8_t> samples(static_cast<uint8_t*>(Malloc(data.size)));
+  Block<uint8_t> samples(static_cast<uint8_t*>(base::Allocate(data.size)));
   if (!samples) return platform::kRiffOutOfMemory;
   const uint32_t size = data.size;
   uint32_t got = 0;
@@ -175,35 +147,12 @@ int32_t ReadRiffWave(RiffFile& file, Sound& sound) {
   return kWaveOk;
 }
 
-int32_t ReadSound(RiffFile& file, Sound& sound) {
-  uint8_t tag[4];
-  if (file.Read(tag, 4) != 4 || file.Seek(0) != 0) return kWaveNotWave;
-  if (std::memcmp(tag, "FORM", 4) == 0) return ReadAiff(file, sound);
-  if (std::memcmp(tag, "RIFF", 4) == 0) return ReadRiffWave(file, sound);
-  return kWaveNotWave;
-}
-
-int32_t ReadSoundFromBytes(const void* data, size_t size, Sound& sound) {
-  auto file = RiffFile::OpenMemory(data, size);
-  return ReadSound(*file, sound);
-}
-
-}  // namespace kavrel::media
-
-using namespace kavrel::media;
-namespace platform = kavrel::platform;
-using platform::RiffBufferInfo;
-using platform::RiffChunk;
-using platform::RiffFile;
-
-extern "C" {
-
 // ---------------------------------------------------------------------------
 // Reading step by step
 // ---------------------------------------------------------------------------
 
-KAVREL_API int32_t KAVREL_CALL WaveOpenFile(const char* name, KavrelRiffFile** file, KavrelWaveFormat** format,
-                                            KavrelChunkInfo* riffChunk) {
+int32_t WaveOpen(const char* name, KavrelRiffFile** file, KavrelWaveFormat** format,
+                 KavrelChunkInfo* riffChunk) {
   if (format) *format = nullptr;
   if (!file || !format || !riffChunk) return kWaveCannotOpen;
   std::unique_ptr<RiffFile> open;
@@ -225,8 +174,8 @@ KAVREL_API int32_t KAVREL_CALL WaveOpenFile(const char* name, KavrelRiffFile** f
   return kWaveOk;
 }
 
-KAVREL_API int32_t KAVREL_CALL WaveStartDataRead(KavrelRiffFile** file, KavrelChunkInfo* dataChunk,
-                                                 KavrelChunkInfo* riffChunk) {
+int32_t WaveStartRead(KavrelRiffFile** file, KavrelChunkInfo* dataChunk,
+                      KavrelChunkInfo* riffChunk) {
   if (!file || !*file) return kWaveCannotOpen;
   if (!dataChunk || !riffChunk) return platform::kRiffChunkNotFound;
   RiffChunk data;
@@ -240,8 +189,8 @@ KAVREL_API int32_t KAVREL_CALL WaveStartDataRead(KavrelRiffFile** file, KavrelCh
   return kWaveOk;
 }
 
-KAVREL_API int32_t KAVREL_CALL WaveReadFile(KavrelRiffFile* file, uint32_t size, uint8_t* buffer,
-                                            KavrelChunkInfo* dataChunk, uint32_t* read) {
+int32_t WaveRead(KavrelRiffFile* file, uint32_t size, uint8_t* buffer,
+                 KavrelChunkInfo* dataChunk, uint32_t* read) {
   if (read) *read = 0;
   if (!file || !dataChunk || (!buffer && size)) return platform::kRiffCannotRead;
   RiffChunk data = FromC(*dataChunk);
@@ -252,9 +201,9 @@ KAVREL_API int32_t KAVREL_CALL WaveReadFile(KavrelRiffFile* file, uint32_t size,
   return r;
 }
 
-KAVREL_API int32_t KAVREL_CALL WaveCloseReadFile(KavrelRiffFile** file, KavrelWaveFormat** format) {
+int32_t WaveCloseRead(KavrelRiffFile** file, KavrelWaveFormat** format) {
   if (format) {
-    Free(*format);
+    base::Deallocate(*format);
     *format = nullptr;
   }
   if (file) {
@@ -268,8 +217,8 @@ KAVREL_API int32_t KAVREL_CALL WaveCloseReadFile(KavrelRiffFile** file, KavrelWa
 // Writing step by step
 // ---------------------------------------------------------------------------
 
-KAVREL_API int32_t KAVREL_CALL WaveCreateFile(const char* name, KavrelRiffFile** file, const KavrelWaveFormat* format,
-                                              KavrelChunkInfo* chunk, KavrelChunkInfo* riffChunk) {
+int32_t WaveCreate(const char* name, KavrelRiffFile** file, const KavrelWaveFormat* format,
+                   KavrelChunkInfo* chunk, KavrelChunkInfo* riffChunk) {
   if (file) *file = nullptr;
   if (!name || !file || !format || !chunk || !riffChunk) return kWaveCannotWrite;
   int32_t error = 0;
@@ -319,8 +268,8 @@ KAVREL_API int32_t KAVREL_CALL WaveCreateFile(const char* name, KavrelRiffFile**
   return kWaveOk;
 }
 
-KAVREL_API int32_t KAVREL_CALL WaveStartDataWrite(KavrelRiffFile** file, KavrelChunkInfo* dataChunk,
-                                                  KavrelRiffBufferInfo* info) {
+int32_t WaveStartWrite(KavrelRiffFile** file, KavrelChunkInfo* dataChunk,
+                       KavrelRiffBufferInfo* info) {
   if (!file || !*file) return platform::kRiffCannotWrite;
   RiffFile& out = *AsFile(*file);
   RiffChunk data;
@@ -337,9 +286,8 @@ KAVREL_API int32_t KAVREL_CALL WaveStartDataWrite(KavrelRiffFile** file, KavrelC
   return kWaveOk;
 }
 
-KAVREL_API int32_t KAVREL_CALL WaveWriteFile(KavrelRiffFile* file, uint32_t size, const uint8_t* data,
-                                             KavrelChunkInfo* dataChunk, uint32_t* written,
-                                             KavrelRiffBufferInfo* info) {
+int32_t WaveWrite(KavrelRiffFile* file, uint32_t size, const uint8_t* data, KavrelChunkInfo* dataChunk,
+                  uint32_t* written, KavrelRiffBufferInfo* info) {
   (void)dataChunk;  // the size is taken from the file position when closing
   if (written) *written = 0;
   if (!file || !info || (!data && size)) return kWaveCannotWrite;
@@ -366,9 +314,8 @@ KAVREL_API int32_t KAVREL_CALL WaveWriteFile(KavrelRiffFile* file, uint32_t size
   return result;
 }
 
-KAVREL_API int32_t KAVREL_CALL WaveCloseWriteFile(KavrelRiffFile** file, KavrelChunkInfo* dataChunk,
-                                                  KavrelChunkInfo* riffChunk, KavrelRiffBufferInfo* info,
-                                                  uint32_t samples) {
+int32_t WaveCloseWrite(KavrelRiffFile** file, KavrelChunkInfo* dataChunk, KavrelChunkInfo* riffChunk,
+                       KavrelRiffBufferInfo* info, uint32_t samples) {
   if (!file || !*file) return kWaveOk;
   std::unique_ptr<RiffFile> out(AsFile(*file));
   *file = nullptr;
@@ -400,70 +347,23 @@ KAVREL_API int32_t KAVREL_CALL WaveCloseWriteFile(KavrelRiffFile** file, KavrelC
 }
 
 // ---------------------------------------------------------------------------
-// Whole sounds
+// Whole files
 // ---------------------------------------------------------------------------
 
-KAVREL_API int32_t KAVREL_CALL WaveLoadFile(const char* name, uint32_t* size, uint32_t* frames,
-                                            KavrelWaveFormat** format, uint8_t** data) {
-  ClearResults(format, data);
-  if (!name || !format || !data) return kWaveCannotOpen;
-  int32_t error = 0;
-  auto file = RiffFile::Open(platform::ResolvePath(name), platform::kRiffRead, error);
-  if (!file) return kWaveCannotOpen;
-  Sound sound;
-  if (int32_t r = ReadSound(*file, sound); r != kWaveOk) return r;
-  file->Close();
-  HandOver(sound, size, frames, format, data);
-  return kWaveOk;
-}
-
-KAVREL_API int32_t KAVREL_CALL WaveLoadResource(void* module, const char* name, const char* type, uint32_t* size,
-                                                uint32_t* frames, KavrelWaveFormat** format, uint8_t** data) {
-  ClearResults(format, data);
-  if (!name || !type || !format || !data) return kWaveCannotOpen;
-  Block<uint8_t> bytes;
-  size_t length = 0;
-  if (!ReadResourceBytes(module, name, type, bytes, length)) return kWaveCannotOpen;
-  Sound sound;
-  if (int32_t r = ReadSoundFromBytes(bytes.get(), length, sound); r != kWaveOk) return r;
-  HandOver(sound, size, frames, format, data);
-  return kWaveOk;
-}
-
-KAVREL_API int32_t KAVREL_CALL WaveLoadFromMemory(const void* image, uint32_t* size, uint32_t* frames,
-                                                  KavrelWaveFormat** format, uint8_t** data) {
-  ClearResults(format, data);
-  if (!image || !format || !data) return kWaveCannotOpen;
-  // The image is as long as its header says; the tag is looked at first so
-  // that nothing past four bytes is touched in an image of another kind.
-  const auto* bytes = static_cast<const uint8_t*>(image);
-  size_t length;
-  if (std::memcmp(bytes, "RIFF", 4) == 0)
-    length = size_t{GetLe32(bytes + 4)} + 8;
-  else if (std::memcmp(bytes, "FORM", 4) == 0)
-    length = (size_t{bytes[4]} << 24 | size_t{bytes[5]} << 16 | size_t{bytes[6]} << 8 | bytes[7]) + 8;
-  else
-    return kWaveNotWave;
-  Sound sound;
-  if (int32_t r = ReadSoundFromBytes(image, length, sound); r != kWaveOk) return r;
-  HandOver(sound, size, frames, format, data);
-  return kWaveOk;
-}
-
-KAVREL_API int32_t KAVREL_CALL WaveSaveFile(const char* name, uint32_t size, uint32_t samples,
-                                            const KavrelWaveFormat* format, const uint8_t* data) {
+int32_t WaveSave(const char* name, uint32_t size, uint32_t samples,
+                 const KavrelWaveFormat* format, const uint8_t* data) {
   if (!format || (!data && size)) return kWaveCannotWrite;
   KavrelRiffFile* file = nullptr;
   KavrelChunkInfo chunk{}, riff{};
   KavrelRiffBufferInfo info{};
-  if (int32_t r = WaveCreateFile(name, &file, format, &chunk, &riff); r != kWaveOk) return r;
-  if (int32_t r = WaveStartDataWrite(&file, &chunk, &info); r != kWaveOk) return r;
+  if (int32_t r = WaveCreate(name, &file, format, &chunk, &riff); r != kWaveOk) return r;
+  if (int32_t r = WaveStartWrite(&file, &chunk, &info); r != kWaveOk) return r;
   uint32_t written = 0;
-  if (int32_t r = WaveWriteFile(file, size, data, &chunk, &written, &info); r != kWaveOk) {
-    WaveCloseWriteFile(&file, &chunk, &riff, &info, samples);
+  if (int32_t r = WaveWrite(file, size, data, &chunk, &written, &info); r != kWaveOk) {
+    WaveCloseWrite(&file, &chunk, &riff, &info, samples);
     return r;
   }
-  return WaveCloseWriteFile(&file, &chunk, &riff, &info, samples);
+  return WaveCloseWrite(&file, &chunk, &riff, &info, samples);
 }
 
-}  // extern "C"
+}  // namespace kavrel::media

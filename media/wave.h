@@ -1,60 +1,37 @@
-// Wave and AIFF files: sounds as a format record and little-endian PCM
-// samples, read from RIFF WAVE or AIFF files, resources or memory, and
-// written as RIFF WAVE or AIFF files.
-//
-// The exported functions (declared and documented in kavrel.h) are defined
-// beside this code in wave.cpp and aiff.cpp; this header holds the readers
-// they share, which work on any open RiffFile, so that a file on disk, a
-// resource and a memory image take one code path.
+// RIFF WAVE files: the step functions that read and write them chunk by
+// chunk, the reader of a whole RIFF WAVE sound and the whole-file writer.
+// The C exports (WaveOpenFile ... WaveSaveFile, declared and documented in
+// kavrel.h) are thin wrappers on these in exports/; the functions take the
+// same arguments and return the same codes.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "kavrel.h"
-
-namespace kavrel::platform {
-class RiffFile;
-}
+#include "media/sound_record.h"
 
 namespace kavrel::media {
 
-inline constexpr int32_t kWaveOk = KAVREL_WAVE_OK;
-inline constexpr int32_t kWaveCannotOpen = KAVREL_WAVE_CANNOT_OPEN;
-inline constexpr int32_t kWaveNotWave = KAVREL_WAVE_NOT_WAVE;
-inline constexpr int32_t kWaveTruncated = KAVREL_WAVE_TRUNCATED;
-inline constexpr int32_t kWaveCannotWrite = KAVREL_WAVE_CANNOT_WRITE;
-
-// Size of the format record without extra bytes.
-inline constexpr uint32_t kWaveFormatSize = 18;
-static_assert(sizeof(KavrelWaveFormat) == kWaveFormatSize);
-inline constexpr uint16_t kFormatPcm = 1;
-
-// A Malloc block, released with Free when it goes out of scope.
-struct FreeBlock {
-  void operator()(void* block) const { Free(block); }
-};
-template <class T>
-using Block = std::unique_ptr<T, FreeBlock>;
-
-// A whole sound as the loaders produce it.
-struct Sound {
-  Block<KavrelWaveFormat> format;
-  Block<uint8_t> samples;
-  uint32_t sampleBytes = 0;
-  bool hasFrames = false;  // AIFF files say how many sample frames they hold
-  uint32_t frames = 0;
-};
-
-// Reads the sound the file holds from its start: "RIFF" files through the
-// wave readers, "FORM" files through the AIFF reader, anything else 57601.
-// No block larger than the file is ever allocated; on failure sound is left
-// empty.
-int32_t ReadSound(platform::RiffFile& file, Sound& sound);
-// The same over size bytes of memory.
-int32_t ReadSoundFromBytes(const void* data, size_t size, Sound& sound);
 // A RIFF WAVE file from its start.
 int32_t ReadRiffWave(platform::RiffFile& file, Sound& sound);
+
+// Reading step by step (WaveOpenFile ... WaveCloseReadFile).
+int32_t WaveOpen(const char* name, KavrelRiffFile** file, KavrelWaveFormat** format, KavrelChunkInfo* riffChunk);
+int32_t WaveStartRead(KavrelRiffFile** file, KavrelChunkInfo* dataChunk, KavrelChunkInfo* riffChunk);
+int32_t WaveRead(KavrelRiffFile* file, uint32_t size, uint8_t* buffer, KavrelChunkInfo* dataChunk, uint32_t* read);
+int32_t WaveCloseRead(KavrelRiffFile** file, KavrelWaveFormat** format);
+
+// Writing step by step (WaveCreateFile ... WaveCloseWriteFile).
+int32_t WaveCreate(const char* name, KavrelRiffFile** file, const KavrelWaveFormat* format, KavrelChunkInfo* chunk,
+                   KavrelChunkInfo* riffChunk);
+int32_t WaveStartWrite(KavrelRiffFile** file, KavrelChunkInfo* dataChunk, KavrelRiffBufferInfo* info);
+int32_t WaveWrite(KavrelRiffFile* file, uint32_t size, const uint8_t* data, KavrelChunkInfo* dataChunk,
+                  uint32_t* written, KavrelRiffBufferInfo* info);
+int32_t WaveCloseWrite(KavrelRiffFile** file, KavrelChunkInfo* dataChunk, KavrelChunkInfo* riffChunk,
+                       KavrelRiffBufferInfo* info, uint32_t samples);
+
+// A whole sound written as a RIFF WAVE file (WaveSaveFile).
+int32_t WaveSave(const char* name, uint32_t size, uint32_t samples, const KavrelWaveFormat* format,
+                 const uint8_t* data);
 
 }  // namespace kavrel::media

@@ -133,7 +133,29 @@ void CmdTimer(ParFile& par) {
   else t.active = 0;
 }
 
-void CmdFlush(ParFile& par) { FlushMessages(par.MoreArguments() ? par.IntArgument() : -1); }
+void FlushMessageKinds(int32_t flags) {
+  using namespace platform;
+  static const struct {
+    int32_t bit;
+    uint32_t first, last;
+  } kKinds[] = {
+      {0x001, kWmMouseMove, kWmMouseMove},       {0x002, kWmLButtonUp, kWmLButtonUp},
+      {0x004, kWmLButtonDown, kWmLButtonDown},   {0x008, kWmLButtonDblClk, kWmLButtonDblClk},
+      {0x010, kWmRButtonUp, kWmRButtonUp},       {0x020, kWmRButtonDown, kWmRButtonDown},
+      {0x040, kWmRButtonDblClk, kWmRButtonDblClk}, {0x080, kWmMButtonUp, kWmMButtonUp},
+      {0x100, kWmMButtonDown, kWmMButtonDown},   {0x200, kWmMButtonDblClk, kWmMButtonDblClk},
+      {0x400, kWmKeyDown, kWmChar},              {0x800, kWmTimer, kWmTimer},
+  };
+  for (const auto& k : kKinds) {
+    if (!(flags & k.bit)) continue;
+    Message msg;
+    // A timer message is taken only when due, so this ends.
+    while (PeekMessage(msg, kNoWindow, k.first, k.last, kPmRemove)) {
+    }
+  }
+}
+
+void CmdFlush(ParFile& par) { FlushMessageKinds(par.MoreArguments() ? par.IntArgument() : -1); }
 
 void CmdSleep(ParFile& par) {
   int32_t ms = par.IntArgument();
@@ -190,7 +212,7 @@ int32_t KAVREL_CALL WaitingProc(KavrelTask*, KavrelEventInfo* e) {
   Task* task = par.task();
   std::unique_ptr<ParFile> waiting = ParFile::LoadFromMemory(text.data(), text.size(), "WAIT.PAR", task, false);
   if (!waiting) {
-    outofmemory(static_cast<int32_t>(text.size()));
+    base::OutOfMemory(static_cast<int32_t>(text.size()));
     throw kernel::wsEnd{3};
   }
   kernel::EnterFile(*task, std::move(waiting), {kernel::FileEntry::kCall, kernel::FileEntry::kFromStatement});

@@ -25,6 +25,12 @@ inline constexpr int32_t kEvSameHot = 64;
 // What a user procedure returns to let the scripts see the event.
 inline constexpr int32_t kPassOn = 0x7FFFFFFF;
 
+// Drops the waiting input and timer messages of the kinds in flags (FLUSH
+// and the C export FlushMessages): 0x001 mouse moves, 0x002/0x004/0x008 left
+// button up/down/double click, 0x010 ... 0x040 right, 0x080 ... 0x200 middle,
+// 0x400 keys and characters, 0x800 timers.
+void FlushMessageKinds(int32_t flags);
+
 // Dispatches one event: the user procedure, the event variables, the
 // global and the current PAR file.  Returns the current file's value (for
 // EV_CLOSE the OR of both), or what the user procedure returned.

@@ -424,7 +424,7 @@ void CmdPic(ParFile& par) {
   int32_t r = present::LoadPictureData(*w.page, static_cast<const uint8_t*>(dib.data.get()), dib.size, &corrections);
   if (r < 0) report_error(kError, "%08X: memory block does not contain bitmap data", picture.handle);
   // As a picture from a file, without hot regions.
-  if (w.hots) DestroyHotRegion(imaging::ToHandle(w.hots));
+  if (w.hots) imaging::DestroyHotMap(w.hots);
   present::InvalidateDirty(w);
   if (w.number == 1 && r == 1) w.task->palette = present::PaletteHandle(w.page->paletteSlot);
   if (w.number > 0 && w.handle) {

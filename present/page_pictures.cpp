@@ -175,7 +175,7 @@ int32_t SaveAsFile(Page& page, int32_t x, int32_t y, int32_t w, int32_t h, const
   // Written beside the old file and renamed over it, so that a full disk
   // leaves the old picture in place.
   if (!base::ReplaceFile(platform::ResolvePath(file ? file : ""), out.data(), out.size()))
-    warnfilesaveerror(file ? file : "");
+    base::WarnFileSaveError(file ? file : "");
   return 1;
 }
 

@@ -84,7 +84,7 @@ Window* CreateWindowRecord(Task* task, int32_t number, ws::Handle handle) {
   }
   std::memset(w->cursorMap, kArrowCursor, sizeof w->cursorMap);
   if (number > 0 && handle) {
-    w->hots = imaging::FromHandle(CreateHot(1, 1));
+    w->hots = imaging::NewHotSet(1, 1);
     w->page->hotSet = w->hots;
     char key[32];
     std::snprintf(key, sizeof key, "window.%d", number);
@@ -107,7 +107,7 @@ void DestroyWindowRecord(Window* w) {
   w->tag = 0;
   DestroyPage(w->page);
   w->page = nullptr;
-  if (w->hots) DeleteHot(imaging::ToHandle(w->hots));
+  if (w->hots) imaging::DeleteHotSet(w->hots);
   w->hots = nullptr;
   if (w->task && w->task->traceLevel > 0)
     base::DebugPrint("Destroying window #%d (HWND=%04X)", w->number, w->handle);
@@ -171,12 +171,12 @@ bool PointOnPage(const Window& w, ws::Point p) {
 
 int32_t HotAt(const Window& w, ws::Point p) {
   if (!w.hots) return -1;
-  return GetHot(imaging::ToHandle(w.hots), p.x, p.y);
+  return imaging::HotRegionAt(w.hots, p.x, p.y);
 }
 
 void FitToPage(Window& w, bool repaint) {
   if (!w.handle || !w.page) return;
-  if (w.hots) SetHotDimension(imaging::ToHandle(w.hots), w.page->width, w.page->height);
+  if (w.hots) imaging::SetHotDimensions(w.hots, w.page->width, w.page->height);
   ws::Rect r = ws::AdjustWindowRect({0, 0, w.page->width, w.page->height}, ws::GetStyle(w.handle), w.menuShown != 0);
   ws::Rect now;
   ws::GetWindowRect(w.handle, now);
@@ -220,7 +220,7 @@ void HideWindow(Window& w) {
   if (w.task->fullscreen && ws::GetActiveWindow() == w.handle)
     if (ws::Handle first = GetWindowHandle(w.task, 1)) ws::SetActiveWindow(first);
   ws::ShowWindow(w.handle, ws::kSwHide);
-  if (w.hots) DestroyHotRegion(imaging::ToHandle(w.hots));
+  if (w.hots) imaging::DestroyHotMap(w.hots);
   InvalidateDirty(w);
   if (w.page) ReleasePicture(*w.page);
 }
@@ -244,7 +244,7 @@ int32_t LoadWindowPicture(Window& w, const char* file, bool withHot, const imagi
   // line and the page keeps its picture.
   int32_t r = LoadPicture(*w.page, file, 2, &corrections);
   if (r < 0) return r;
-  if (w.hots) DestroyHotRegion(imaging::ToHandle(w.hots));
+  if (w.hots) imaging::DestroyHotMap(w.hots);
   InvalidateDirty(w);
   if (w.number == 1 && r == 1) w.task->palette = PaletteHandle(w.page->paletteSlot);
   if (w.number > 0 && w.handle) {
@@ -254,7 +254,7 @@ int32_t LoadWindowPicture(Window& w, const char* file, bool withHot, const imagi
       size_t slash = hot.find_last_of("\\/");
       if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) hot.erase(dot);
       hot += ".hot";
-      LoadHot(imaging::ToHandle(w.hots), hot.c_str(), 0);
+      imaging::LoadHotMap(w.hots, hot.c_str(), 0);
     }
     FitToPage(w, false);
     ws::InvalidateRect(w.handle, nullptr, false);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/datafile.h"
+#include "base/errors.h"
 #include "kavrel.h"
 #include "base/text.h"
 #include "platform/platform.h"
@@ -167,9 +168,9 @@ class StringArray final : public Array {
   }
   int32_t SetString(uint32_t i, const char* text) override {
     if (!InRange(i)) return 0;
-    char* copy = Strdup(text ? text : "");
+    char* copy = base::DuplicateText(text ? text : "");
     if (!copy) return 0;
-    Free(*At(i));
+    base::Deallocate(*At(i));
     *At(i) = copy;
     return 1;
   }
@@ -200,7 +201,7 @@ class StringArray final : public Array {
  private:
   void FreeStrings(int32_t from, int32_t to) {
     for (int32_t i = from; i < to; ++i) {
-      Free(*At(static_cast<uint32_t>(i)));
+      base::Deallocate(*At(static_cast<uint32_t>(i)));
       *At(static_cast<uint32_t>(i)) = nullptr;
     }
   }
@@ -242,7 +243,7 @@ Array::Array(int32_t type, size_t elementSize) : magic_(kArrayMagic), type_(type
 Array::~Array() {
   LiveArrays().Remove(this);
   magic_ = 0;
-  Free(elements_);
+  base::Deallocate(elements_);
   elements_ = nullptr;
 }
 
@@ -287,14 +288,14 @@ bool Array::ResizeStorage(int32_t size) {
     want = size;
     bytes = static_cast<uint64_t>(want) * elementSize_;
     if (bytes > 0x7FFFFFF0u) {
-      outofmemory(static_cast<int32_t>(std::min<uint64_t>(bytes, 0x7FFFFFFF)));
+      base::OutOfMemory(static_cast<int32_t>(std::min<uint64_t>(bytes, 0x7FFFFFFF)));
       return false;
     }
   }
-  void* grown = Malloc(static_cast<uint32_t>(std::max<uint64_t>(bytes, 1)));  // zero-filled
+  void* grown = base::Allocate(static_cast<uint32_t>(std::max<uint64_t>(bytes, 1)));  // zero-filled
   if (!grown) return false;
   if (size_) std::memcpy(grown, elements_, static_cast<size_t>(size_) * elementSize_);
-  Free(elements_);
+  base::Deallocate(elements_);
   elements_ = grown;
   capacity_ = static_cast<int32_t>(want);
   size_ = size;
@@ -393,8 +394,8 @@ void DecodeLine(const char* line, size_t length, char e, char* out, size_t outSi
 
 int32_t SaveArray(Array& array, const char* name, int32_t start, int32_t count, int32_t flags) {
   auto report = [&]() {
-    if (flags & kSaveReportError) filesaveerror(name);
-    else if (flags & kSaveReportWarning) warnfilesaveerror(name);
+    if (flags & kSaveReportError) base::FileSaveError(name);
+    else if (flags & kSaveReportWarning) base::WarnFileSaveError(name);
     return 0;
   };
   if (!name) return report();

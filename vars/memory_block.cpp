@@ -46,7 +46,7 @@ void MemoryBlock::Release(void* handle) {
   if (!block) return;
   LiveBlocks().Remove(block);
   block->magic = 0;
-  Free(block->content);
+  base::Deallocate(block->content);
   block->content = nullptr;
   delete block;
 }
@@ -55,7 +55,7 @@ void* MemoryBitmap(MemoryBlock& block, bool copy) {
   size_t length = static_cast<size_t>(block.length);
   if (IsBitmap(block.content, length)) {
     if (!copy) return block.content;
-    auto* own = static_cast<uint8_t*>(Malloc(static_cast<uint32_t>(length + 1)));
+    auto* own = static_cast<uint8_t*>(base::Allocate(static_cast<uint32_t>(length + 1)));
     if (own) std::memcpy(own, block.content, length);
     return own;
   }
@@ -70,7 +70,7 @@ void FreeMemoryBitmap(MemoryBlock& block, void* bitmap) {
   if (!data || data == block.content) return;
   // Only what MemoryBitmap handed out starts with "BM"; anything else is
   // not ours to free.
-  if (data[0] == 'B' && data[1] == 'M') Free(data);
+  if (data[0] == 'B' && data[1] == 'M') base::Deallocate(data);
 }
 
 }  // namespace kavrel::vars

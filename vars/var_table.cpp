@@ -182,8 +182,8 @@ VarTable::VarTable(BoxOwner owner, const uint8_t* declarations, size_t size) : o
 VarTable::~VarTable() { Release(); }
 
 void VarTable::Release() {
-  Free(index_);
-  Free(chain_);
+  base::Deallocate(index_);
+  base::Deallocate(chain_);
   if (runtimeArea_) platform::ReleaseLow(runtimeArea_, runtimeSize_);
   index_ = nullptr;
   chain_ = nullptr;
@@ -193,7 +193,7 @@ void VarTable::Release() {
 
 void VarTable::StartChain() {
   static_assert(kInitialChainSize >= kSystemTemplateSize + 2);
-  chain_ = static_cast<uint8_t*>(Malloc(kInitialChainSize));
+  chain_ = static_cast<uint8_t*>(base::Allocate(kInitialChainSize));
   if (!chain_) return;  // reported by Malloc; the store stays empty
   chainSize_ = kInitialChainSize;
   std::memcpy(chain_, kSystemTemplate, kSystemTemplateSize);
@@ -249,7 +249,7 @@ bool VarTable::AppendToChain(const char* name, size_t length, long capacity) {
   // The chain always keeps room for the end byte and one spare byte.
   if (chainUsed_ + shape.total + 2 > chainSize_) {
     uint32_t grown = chainSize_ + kChainGrowth;
-    auto* bigger = static_cast<uint8_t*>(Realloc(chain_, grown));
+    auto* bigger = static_cast<uint8_t*>(base::Reallocate(chain_, grown));
     if (!bigger) return false;
     chain_ = bigger;
     std::memset(chain_ + chainSize_, 0, grown - chainSize_);
@@ -267,7 +267,7 @@ void VarTable::FinishChain() {
     for (uint32_t at = 0; chain_[at] != kChainEnd; at += chain_[at]) ++records;
     // Room for the run-time records of a typical application from the start.
     indexCapacity_ = records + kIndexGrowth;
-    index_ = static_cast<uint8_t**>(Malloc(indexCapacity_ * static_cast<uint32_t>(sizeof(uint8_t*))));
+    index_ = static_cast<uint8_t**>(base::Allocate(indexCapacity_ * static_cast<uint32_t>(sizeof(uint8_t*))));
     if (!index_) {
       indexCapacity_ = 0;
     } else {
@@ -278,7 +278,7 @@ void VarTable::FinishChain() {
   }
   // Address space only: pages are committed as records are written.
   runtimeArea_ = static_cast<uint8_t*>(platform::ReserveLow(runtimeSize_));
-  if (!runtimeArea_) outofmemory(static_cast<int32_t>(runtimeSize_));
+  if (!runtimeArea_) base::OutOfMemory(static_cast<int32_t>(runtimeSize_));
 }
 
 uint8_t* VarTable::FindRecord(const char* name) const {
@@ -333,7 +333,7 @@ int VarTable::CreateVar(char* name, int capacity) {
   if (!runtimeArea_ || runtimeUsed_ + shape.total + 1 >= runtimeSize_) return 0;
   if (indexCount_ == indexCapacity_) {
     uint32_t grown = indexCapacity_ + kIndexGrowth;
-    auto* bigger = static_cast<uint8_t**>(Realloc(index_, grown * static_cast<uint32_t>(sizeof(uint8_t*))));
+    auto* bigger = static_cast<uint8_t**>(base::Reallocate(index_, grown * static_cast<uint32_t>(sizeof(uint8_t*))));
     if (!bigger) return 0;
     index_ = bigger;
     indexCapacity_ = grown;

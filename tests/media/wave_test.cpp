@@ -12,6 +12,7 @@
 
 #include "base/alloc.h"
 #include "media/aiff.h"
+#include "media/sound.h"
 #include "platform/platform.h"
 #include "sound_files.h"
 
