@@ -26,9 +26,13 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
+// The tag alone does not make a packed file: a text file may show it too (a
+// line of 'x' characters), and then its "sizes" are text.  A file is taken as
+// packed only when its header reads whole and its sizes can belong to it;
+// anything else is plain data and loads as it stands.
 bool LooksPacked(const uint8_t* data, size_t size) {
-  return size >= packed::kTagOffset + packed::kTagLength &&
-         std::memcmp(data + packed::kTagOffset, packed::kTag, packed::kTagLength) == 0;
+  auto header = ReadPackedHeader(data, size, /*strictTag=*/true);
+  return header && SizesFitStream(*header, size);
 }
 
 void ReportMissing(const char* name, int32_t flags) {

@@ -25,7 +25,7 @@ inline constexpr int32_t kLoadNoUnpack = 16;
 enum class LoadError {
   kNone,
   kNotFound,  // missing or unreadable
-  kCorrupt,   // a packed file ("xxxxx" at offset 2) whose header or coded data is malformed
+  kCorrupt,   // a packed file whose coded data is malformed
   kNoMemory,  // outofmemory has been called
 };
 
@@ -39,10 +39,11 @@ struct DataFile {
 };
 
 // Reads a file (a Windows-style name, resolved with platform::ResolvePath).
-// Unless kLoadNoUnpack, a file of at least 7 bytes with "xxxxx" at offset 2
-// is unpacked; unless kLoadNoDescramble, the data is then descrambled.  A
-// missing file is reported as the flags say ("%s: File not found"), and so
-// is a corrupt packed file ("%s: corrupted file").
+// Unless kLoadNoUnpack, a file with "xxxxx" at offset 2 is unpacked when its
+// header reads whole and its sizes can belong to it (see SizesFitStream);
+// otherwise it is plain data.  Unless kLoadNoDescramble, the data is then
+// descrambled.  A missing file is reported as the flags say ("%s: File not
+// found"), and so is a corrupt packed file ("%s: corrupted file").
 DataFile LoadDataFile(const char* name, int32_t flags);
 
 // The same for resource `name` of `type` in module (null: this library).

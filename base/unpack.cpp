@@ -326,7 +326,24 @@ bool Decode(BitReader& in, uint8_t* out, size_t n, Tables& t) {
   return true;
 }
 
+// Every block opens with its symbol count and the counts of its three codes.
+constexpr uint64_t kMinBlockBits = kBlockCountBits + kLengthCodeCountBits + kCodeCountBits + kDistanceCodeCountBits;
+// A block count of 0 stands for 65536 symbols; a symbol gives at most a match.
+constexpr uint64_t kMaxBlockBytes = (uint64_t{1} << kBlockCountBits) * kMaxMatch;
+
 }  // namespace
+
+uint64_t MaxUnpackedSize(uint64_t codedBytes) {
+  if (codedBytes == 0) return 0;
+  // Blocks start at least kMinBlockBits apart, and each starts inside the data.
+  uint64_t blocks = (codedBytes * 8 - 1) / kMinBlockBits + 1;
+  return blocks * kMaxBlockBytes;
+}
+
+bool SizesFitStream(const PackedHeader& header, size_t size) {
+  return size >= header.dataOffset && header.packedSize <= size - header.dataOffset &&
+         header.unpackedSize <= MaxUnpackedSize(header.packedSize);
+}
 
 std::optional<PackedHeader> ReadPackedHeader(const uint8_t* stream, size_t size, bool strictTag) {
   if (!stream || size < kMinHeaderSize) return std::nullopt;

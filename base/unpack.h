@@ -34,6 +34,18 @@ struct PackedHeader {
 // also be '4' or '5'.
 std::optional<PackedHeader> ReadPackedHeader(const uint8_t* stream, size_t size, bool strictTag = false);
 
+// The most bytes that `codedBytes` bytes of coded data can decode to, reading
+// nothing past them: every block takes at least 34 bits (its symbol count and
+// the counts of its three codes) and gives at most 65536 symbols of at most
+// 256 bytes.
+uint64_t MaxUnpackedSize(uint64_t codedBytes);
+
+// Whether the header's sizes can belong to a stream of `size` bytes: the
+// coded size P fits in the bytes after the header, and the unpacked size N is
+// no more than those P bytes can produce.  A plain file that merely shows the
+// tag (a text line of 'x' characters) fails this.
+bool SizesFitStream(const PackedHeader& header, size_t size);
+
 enum class UnpackStatus {
   kOk,
   kNotPacked,  // no packed stream (see ReadPackedHeader)

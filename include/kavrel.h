@@ -386,8 +386,11 @@ KAVREL_API int32_t KAVREL_CALL AiffSaveFile(const char *name, uint32_t size, uin
 
 /* Reads a data file whole.  name: a file name as applications write it
    (backslashes, any letter case).  Unless KAVREL_LOAD_NO_UNPACK is set, a
-   file of at least 7 bytes with "xxxxx" at offset 2 is unpacked; unless
-   KAVREL_LOAD_NO_DESCRAMBLE is set, the data is then descrambled (decrypt).
+   file with "xxxxx" at offset 2 is unpacked when its whole header is there,
+   its coded size fits in the bytes after the header and its unpacked size is
+   no more than those bytes can decode to; any other file (a text line of 'x'
+   characters, say) is plain data.  Unless KAVREL_LOAD_NO_DESCRAMBLE is set,
+   the data is then descrambled (decrypt).
    A missing file is reported as the two low bits of flags say ("%s: File not
    found"), and so is a packed file whose contents are corrupt ("%s:
    corrupted file").  length, when not null, receives the data length (0 on

@@ -592,19 +592,18 @@ void CmdDo(ParFile& par) {
   size_t n = std::strlen(text);
   char word[20];
   const char* rest = ReadWordFrom(text, word);
-  Handler direct = nullptr;
-  if (word[0] == 'J') direct = CmdJump;
-  else if (word[0] == '#') direct = CmdSubroutine;
-  else if (!std::strncmp(word, "CAL", 3)) direct = CmdCall;
-  else if (!std::strncmp(word, "LOA", 3)) direct = CmdLoad;
-  else if (!std::strncmp(word, "WA", 2)) report_error(kError, "Command 'WAIT' is not available yet");
-  if (direct) {
-    // The statement runs on this file with the text as its line.
+  // Jumps, calls, loads and waits act on this file: they run here with the
+  // text as this line, through the handler their area registered.
+  bool onThisFile = word[0] == 'J' || word[0] == '#' || !std::strncmp(word, "CAL", 3) ||
+                    !std::strncmp(word, "LOA", 3) || !std::strncmp(word, "WA", 2);
+  if (onThisFile) {
     text[n] = '\r';
     text[n + 1] = 0;
     TransientText transient(par);
     par.SetPosition(rest);
-    direct(par);
+    const Command* cmd = RecognizeCommand(par, word);
+    if (!cmd->handler) report_error(kError, "Command '%s' is not available yet", cmd->name);
+    cmd->handler(par);
     return;
   }
   text[n] = '\r';

@@ -97,28 +97,32 @@ void ParFile::FreeBlocks() {
 
 bool ParFile::TakeText(char* text, size_t length) {
   text_ = text;  // length bytes, then CR and NUL
-  size_t lfs = 0;
+  // A line ends at CR LF, at a lone LF or at a lone CR.  A statement ends at
+  // the CR, so a lone LF is turned into one; the other two end with a CR
+  // already.  Whether an LF is lone is decided on the bytes as loaded, not
+  // on a CR just written in place of the LF before it.
+  auto loneCr = [&](size_t i) { return text[i] == '\r' && (i + 1 == length || text[i + 1] != '\n'); };
+  size_t ends = 0;
   for (size_t i = 0; i < length; ++i)
-    if (text[i] == '\n') ++lfs;
-  size_t count = lfs + ((length == 0 || text[length - 1] != '\n') ? 1 : 0);
+    if (text[i] == '\n' || loneCr(i)) ++ends;
+  bool openLast = length == 0 || (text[length - 1] != '\n' && text[length - 1] != '\r');
+  size_t count = ends + (openLast ? 1 : 0);
   if (count > 0x7FFFFFF0u) return false;
   lines_ = static_cast<char**>(base::Allocate(static_cast<uint32_t>((count + 2) * sizeof(char*))));
   if (!lines_) return false;
-  char* p = text;
-  for (size_t n = 0; n < count; ++n) {
-    bool last = (n + 1 == count);
-    char* start = last ? p : const_cast<char*>(SkipSpacesTabs(p));
-    lines_[n] = start;
-    if (!last) {
-      char* lf = static_cast<char*>(std::memchr(p, '\n', length - static_cast<size_t>(p - text)));
-      p = lf + 1;
-    }
+  size_t n = 0;
+  lines_[n++] = text;
+  bool afterCr = false;
+  for (size_t i = 0; i < length; ++i) {
+    char c = text[i];
+    bool lineEnd = c == '\n' || loneCr(i);
+    if (c == '\n' && !afterCr) text[i] = '\r';
+    afterCr = c == '\r';
+    if (lineEnd && n < count) lines_[n++] = text + i + 1;
   }
+  // Leading blanks are not part of a line; the last line keeps its own.
+  for (size_t k = 0; k + 1 < count; ++k) lines_[k] = const_cast<char*>(SkipSpacesTabs(lines_[k]));
   lines_[count] = nullptr;
-  // Files with bare LF line ends: the statement end is the CR, so each bare
-  // LF becomes one.  CR LF pairs stay as they are.
-  for (size_t i = 0; i < length; ++i)
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) text[i] = '\r';
   lineCount_ = ownLineCount_ = static_cast<int32_t>(count);
   return true;
 }

@@ -219,6 +219,12 @@ int32_t KAVREL_CALL WaitingProc(KavrelTask*, KavrelEventInfo* e) {
   std::abort();  // not reached: entering from a statement unwinds to the run routine
 }
 
+bool HasScreenWindow(Task* task) {
+  for (int32_t number = 1; number <= 10; ++number)
+    if (GetWindowHandle(task, number)) return true;
+  return false;
+}
+
 // Form B: a nested message loop whose user procedure consumes the events.
 void WaitInNestedLoop(ParFile& par) {
   int32_t codes[20];
@@ -237,6 +243,9 @@ void WaitInNestedLoop(ParFile& par) {
   } restore{task, task->userProc};
   task->userProc = WaitingProc;
   received = false;
+  // Events reach a task only through its screen windows; without any the
+  // loop can only end with the task, and the user should learn why.
+  if (!HasScreenWindow(task)) base::DebugPrint("WAIT: no event can arrive in a task without windows");
   platform::Message msg;
   while (platform::GetMessage(msg) > 0) {
     platform::TranslateMessage(msg);

@@ -8,6 +8,7 @@
 #include "tests/support/library_test.h"
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,7 @@
 #include "base/datafile_format.h"
 #include "kavrel.h"
 #include "platform/platform.h"
+#include "tools/kvpack/lh5_encoder.h"
 #include "tools/kvpack/packed_file.h"
 
 namespace kavrel::base {
@@ -101,6 +103,74 @@ TEST_F(DataFileTest, OnlyTheTagXxxxxIsUnpacked) {
   ASSERT_NE(u, nullptr);
   EXPECT_EQ(Bytes(static_cast<uint8_t*>(u), static_cast<uint8_t*>(u) + n), plain);
   Free(u);
+}
+
+// A header with the tag "xxxxx" and the given sizes, then `coded`.
+Bytes TaggedFile(uint32_t packedSize, uint32_t unpackedSize, const Bytes& coded) {
+  Bytes f(packed::kMinHeaderSize);
+  f[packed::kHeaderLengthOffset] = packed::kMinHeaderLength;
+  std::memcpy(&f[packed::kTagOffset], packed::kTag, packed::kTagLength);
+  for (int i = 0; i < 4; ++i) {
+    f[packed::kPackedSizeOffset + i] = static_cast<uint8_t>(packedSize >> (8 * i));
+    f[packed::kUnpackedSizeOffset + i] = static_cast<uint8_t>(unpackedSize >> (8 * i));
+  }
+  f.insert(f.end(), coded.begin(), coded.end());
+  return f;
+}
+
+TEST_F(DataFileTest, TaggedFilesWhoseSizesCannotFitLoadAsTheyStand) {
+  // One block of 65536 matches of 256 bytes, from 52 bits: the most one
+  // block can give, and a packed file all the same.
+  kvpack::BitWriter w;
+  w.Put(16, 0);                       // 65536 symbols
+  w.Put(5, 0), w.Put(5, 0);           // code-length code: one symbol, unused
+  w.Put(9, 0), w.Put(9, 256 + 253);   // literal/length code: the match of 256
+  w.Put(4, 0), w.Put(4, 0);           // distance code: distance 0
+  Bytes block = w.Finish();
+  const uint32_t blockBytes = 65536u * 256u;
+  Bytes longest = TaggedFile(static_cast<uint32_t>(block.size()), blockBytes, block);
+  Bytes packedText = kvpack::MakePackedFile(ToBytes("a packed line of text, a packed line of text\r\n"));
+  Bytes cut(packedText.begin(), packedText.end() - 1);
+
+  Bytes xLine(300, 'x');  // a text line: its 'x' bytes read as sizes of 0x78787878
+  xLine.push_back('\r'), xLine.push_back('\n');
+  Bytes longerThanCoded = TaggedFile(9, 0, Bytes(8, 0));
+  Bytes moreThanItCanGive = TaggedFile(static_cast<uint32_t>(block.size()),
+                                       static_cast<uint32_t>(MaxUnpackedSize(block.size()) + 1), block);
+  Bytes shortHeader = TaggedFile(0, 0, {});
+  shortHeader[packed::kHeaderLengthOffset] = packed::kMinHeaderLength - 1;
+  struct Case {
+    const char* what;
+    const Bytes& stored;
+    bool unpacked;
+  };
+  const Case cases[] = {
+      {"a line of 300 'x'", xLine, false},
+      {"the tag in a file of 7 bytes", ToBytes("\r\nxxxxx"), false},
+      {"the tag in a file shorter than its header length", ToBytes("xxxxxxxxxxxxxxxxxxxxxxx"), false},
+      {"a header length below 13", shortHeader, false},
+      {"a coded size past the end of the file", longerThanCoded, false},
+      {"a packed file cut short of its coded size", cut, false},
+      {"an unpacked size beyond what the coded bytes can give", moreThanItCanGive, false},
+      {"the most one block gives", longest, true},
+  };
+  for (const Case& c : cases) {
+    messages().clear();
+    DataFile f = LoadDataFile(Write("tagged.dat", c.stored).c_str(), kLoadReportError | kLoadNoDescramble);
+    ASSERT_TRUE(f) << c.what;
+    EXPECT_TRUE(messages().empty()) << c.what;
+    if (c.unpacked) {
+      ASSERT_EQ(f.length, blockBytes) << c.what;
+      EXPECT_EQ(f.data[0], 0) << c.what;
+      EXPECT_EQ(f.data[blockBytes - 1], 0) << c.what;
+    } else {
+      EXPECT_EQ(Contents(f.data.get(), f.length), c.stored) << c.what;
+    }
+  }
+  // The bound counts every block that can start inside the coded bytes.
+  EXPECT_EQ(MaxUnpackedSize(0), 0u);
+  EXPECT_EQ(MaxUnpackedSize(1), uint64_t{blockBytes});
+  EXPECT_EQ(MaxUnpackedSize(5), uint64_t{2} * blockBytes);  // 40 bits: a second block may start at bit 34
 }
 
 TEST_F(DataFileTest, MissingAndCorruptFilesAreReportedAsTheFlagsSay) {

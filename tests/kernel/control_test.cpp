@@ -63,7 +63,6 @@ TEST(ControlFlow, ErrorMessages) {
       {"EXEC *@0", "Error: 00000000: invalid memory block handle in file %s,line 1"},
       {"LOAD *@0", "Error: 00000000: invalid memory block handle in file %s,line 1"},
       {"EXEC \"no_such_file.par\"", "Error: NO_SUCH_FILE.PAR: File not found in file %s,line 1"},
-      {"DO \"wait 10\"", "Error: Command 'WAIT' is not available yet in file %s,line 1"},
   };
   for (const ErrorCase& c : cases) {
     std::string name = "control_error.par";

@@ -1,5 +1,5 @@
-// Loading PAR text: lines, the jump table of the pre-scan, label look-ups
-// and the mapping of appended lines to their files.
+// Loading PAR text: lines and their ends, the jump table of the pre-scan,
+// label look-ups and the mapping of appended lines to their files.
 #include "kernel/parfile.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,8 @@
 
 #include "kernel/errors.h"
 #include "kernel/task.h"
+#include "tests/kernel/script_support.h"
+#include "tests/support/library_test.h"
 
 namespace kavrel::kernel {
 namespace {
@@ -42,6 +44,79 @@ TEST(ParFileLines, LastLineWithoutLineEndAndLeadingBlanks) {
   EXPECT_EQ(std::string(a.par->LineText(3), 5), "third");
   Loaded b("return 0");
   EXPECT_EQ(b.par->lineCount(), 1);
+}
+
+// Every line-end form a PAR file may have, read from a file as the loader
+// reads it.  Each line is the text the statement loop sees: from its first
+// non-blank character (the last line keeps its blanks) up to the CR that
+// ends its statement.
+class ParFileLineEnds : public kavrel::testing::LibraryTest {};
+
+TEST_F(ParFileLineEnds, EveryFormEndsEachLineAtACarriageReturn) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"CR LF", "A\r\nB\r\n", {"A", "B"}},
+      {"LF", "A\nB\n", {"A", "B"}},
+      {"CR", "A\rB\r", {"A", "B"}},
+      {"mixed", "A\r\nB\nC\rD\n", {"A", "B", "C", "D"}},
+      {"blank lines, CR LF", "A\r\n\r\n\r\nB\r\n", {"A", "", "", "B"}},
+      {"blank lines, LF", "A\n\n\nB\n", {"A", "", "", "B"}},
+      {"blank lines, CR", "A\r\r\rB\r", {"A", "", "", "B"}},
+      {"blank lines, mixed", "A\n\r\n\r\n\n\rB", {"A", "", "", "", "", "B"}},
+      {"lines of spaces", "A\n  \t\n \r\n\t B\r   \n", {"A", "", "", "B", "   "}},
+      {"a blank line first", "\nA\n", {"", "A"}},
+      {"last line without an end, LF", "A\nB", {"A", "B"}},
+      {"last line without an end, CR LF", "A\r\nB", {"A", "B"}},
+      {"last line without an end, CR", "A\rB", {"A", "B"}},
+      {"one empty line, CR LF", "\r\n", {""}},
+      {"one empty line, LF", "\n", {""}},
+      {"one empty line, CR", "\r", {""}},
+      {"no text at all", "", {""}},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<ParFile> par = ParFile::LoadFromFile(Write("LINES.PAR", c.text).c_str(), nullptr, 0, false);
+    ASSERT_NE(par, nullptr) << c.what;
+    std::vector<std::string> lines;
+    for (int32_t n = 1; n <= par->lineCount(); ++n) {
+      const char* l = par->LineText(n);
+      const char* end = std::strchr(l, '\r');
+      ASSERT_NE(end, nullptr) << c.what << " line " << n;
+      lines.emplace_back(l, end);
+      EXPECT_EQ(lines.back().find('\n'), std::string::npos) << c.what << " line " << n;
+    }
+    EXPECT_EQ(lines, c.lines) << c.what;
+  }
+}
+
+TEST(ParFileLineEndsRun, BlankLinesBetweenStatementsRunNothing) {
+  struct Case {
+    std::vector<std::string> lines;
+    const char* output;
+  };
+  const Case cases[] = {
+      {{"IF 0", "END", "", "CPRINT \"ok\""}, "ok"},
+      {{"IF 0", "END", "", "IF 0", "END", "CPRINT \"ok\""}, "ok"},
+      {{"CPRINT \"a\"", "", "  ", "", "CPRINT \"b\""}, "ab"},
+      {{"VAR x, 2", "SET x, x*3", "CPRINT {\"%d\", x}"}, "6"},
+  };
+  for (const char* end : {"\r\n", "\n", "\r"}) {
+    for (bool finalEnd : {true, false}) {
+      for (const Case& c : cases) {
+        std::string text;
+        for (size_t i = 0; i < c.lines.size(); ++i)
+          text += c.lines[i] + (i + 1 < c.lines.size() || finalEnd ? end : "");
+        kavrel::testing::ScriptResult r = kavrel::testing::RunScript(text);
+        EXPECT_EQ(r.output, c.output) << ::testing::PrintToString(text);
+        EXPECT_EQ(r.completed, 1) << ::testing::PrintToString(text);
+      }
+    }
+  }
+  EXPECT_EQ(kavrel::testing::RunScript("").completed, 1);
+  EXPECT_EQ(kavrel::testing::RunScript("return 0").completed, 1);
 }
 
 TEST(Prescan, BlocksPairWithTheirPartners) {

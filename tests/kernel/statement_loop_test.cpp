@@ -25,13 +25,6 @@ TEST(StatementLoop, LongerSpellingsNameTheSameCommand) {
   EXPECT_EQ(r.output, "15");
 }
 
-TEST(StatementLoop, FilesWithBareLineFeedsOrNoFinalLineEnd) {
-  EXPECT_EQ(RunScript("VAR x, 2\nSET x, x*3\nCPRINT {\"%d\", x}").output, "6");
-  EXPECT_EQ(RunScript("CPRINT \"a\"\r\nCPRINT \"b\"").output, "ab");
-  EXPECT_EQ(RunScript("").completed, 1);
-  EXPECT_EQ(RunScript("return 0").completed, 1);
-}
-
 struct RecognitionCase {
   const char* line;
   const char* message;  // printed error, %s = file name

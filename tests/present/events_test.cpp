@@ -7,7 +7,9 @@
 #include <string>
 
 #include "kernel/task.h"
+#include "platform/platform.h"
 #include "present/events.h"
+#include "tests/kernel/script_support.h"
 #include "tests/present/scenario.h"
 
 namespace kavrel::testing {
@@ -135,6 +137,33 @@ TEST_F(EventScenario, WaitInTheGlobalFileRunsANestedLoop) {
   // plain WAIT only returns through the end of the task.
   EXPECT_EQ(Run(in), 3);
   EXPECT_EQ(debug_, "main 0\nglobal woke 7\n");
+}
+
+TEST_F(EventScenario, DoRunsAWaitOnTheFileItStandsIn) {
+  // In the current file DO's WAIT resumes after the DO line; in the global
+  // file it runs the nested loop, like a WAIT of its own.
+  App(Lines({"if event=EV_INIT", "  do \"wait 1, 7\"", "  cprint \"woke %i\", waitevent", "end", "return 0"}),
+      Lines({"if event=EV_KEYDN", "  do {\"wait %i\", 7}", "  cprint \"global woke %i\", waitevent", "end",
+             "return 0"}));
+  ASSERT_TRUE(Build());
+  std::string in = "10 down left " + At(5, 5) + "\n20 type \"x\"\n30 click left " + At(5, 5) + "\n40 end\n";
+  EXPECT_EQ(Run(in), 0);
+  EXPECT_EQ(debug_, "woke 1\nglobal woke 7\n");
+}
+
+TEST(WaitWithoutWindows, SaysThatNoEventCanArriveAndEndsTheTask) {
+  // KavrelExecute builds no windows: the nested wait can only end with the
+  // task, and says why on the debug output.
+  std::string debug;
+  platform::SetDebugOutputSink([](const char* text, void* out) { *static_cast<std::string*>(out) += text; }, &debug);
+  for (const char* wait : {"WAIT", "WAIT 5, 6", "WAIT -1", "DO \"WAIT 1\""}) {
+    debug.clear();
+    ScriptResult r = RunScript(std::string("CPRINT \"before\"\r\n") + wait + "\r\nCPRINT \"after\"\r\n");
+    EXPECT_EQ(r.output, "before") << wait;
+    EXPECT_EQ(r.completed, 0) << wait;
+    EXPECT_EQ(debug, "WAIT: no event can arrive in a task without windows\n") << wait;
+  }
+  platform::SetDebugOutputSink(nullptr, nullptr);
 }
 
 // The user procedure sees every event first.
