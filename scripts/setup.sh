@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config python3
   clang libclang-rt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   lua5.4 liblua5.4-dev
