@@ -95,15 +95,6 @@ void Mixer::MixVoice(Voice& v, float* sum, uint32_t frames) {
     // Sample for sample: no resampler, no delay.
     uint32_t done = 0;
     while (done < frames && v.playing) {
-      if (v.position >= v.frames) {
-        if (v.looping) {
-          v.position = 0;
-        } else {
-          v.playing = false;
-          v.position = 0;
-          break;
-        }
-      }
       uint32_t n = std::min(frames - done, v.frames - v.position);
       const uint8_t* p = v.store->bytes.data() + size_t{v.position} * block;
       float* s = sum + size_t{done} * 2;
@@ -122,6 +113,11 @@ void Mixer::MixVoice(Voice& v, float* sum, uint32_t frames) {
       v.position += n;
       done += n;
       advanced += n;
+      // A one-shot voice is over with its last frame, not at the next call.
+      if (v.position >= v.frames) {
+        v.position = 0;
+        if (!v.looping) v.playing = false;
+      }
     }
   } else {
     if (!v.resampler) {
