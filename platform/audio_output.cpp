@@ -140,7 +140,9 @@ uint32_t WaveOutVolume(int device) {
 void SetWaveOutVolume(int device, uint32_t volume) {
   if (device != 0) return;
   Lock lock(TheMixer().mutex);
-  CatchUpOutput();
+  // What played so far played at the old volume; an output that is not
+  // open yet is not opened for this.
+  if (Device()) Device()->CatchUp();
   Mixer& mixer = TheMixer();
   mixer.waveOutVolume = volume;
   mixer.masterLeft = (volume & 0xFFFF) / 65535.0f;
