@@ -143,6 +143,7 @@ void ReleaseSoundState(Task* task) {
   platform::Handle first = FirstWindow(task);
   if (first) platform::KillTimer(first, kSoundTimer);
   SwitchOff(*s);
+  PlayerRelease();
   for (int i = 0; i < s->savedCount; ++i) platform::SetWaveOutVolume(i, s->savedVolumes[i]);
   delete s;
   task->sound = nullptr;

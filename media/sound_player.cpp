@@ -47,6 +47,14 @@ void PlayerStop() {
   if (p.buffer) StopSoundBuffer(*p.buffer);
 }
 
+void PlayerRelease() {
+  Player& p = ThePlayer();
+  std::lock_guard<std::mutex> lock(p.mutex);
+  DeleteSoundBuffer(p.buffer);
+  p.buffer = nullptr;
+  p.system.reset();
+}
+
 bool PlayerPlaying() {
   Player& p = ThePlayer();
   std::lock_guard<std::mutex> lock(p.mutex);

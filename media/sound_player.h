@@ -18,5 +18,7 @@ bool PlayerPlay(const char* file, unsigned options);
 // Stops the player's sound.
 void PlayerStop();
 bool PlayerPlaying();
+// Stops the sound and frees the player's buffer (a task's end).
+void PlayerRelease();
 
 }  // namespace kavrel::media

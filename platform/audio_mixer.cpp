@@ -122,7 +122,7 @@ void Mixer::MixVoice(Voice& v, float* sum, uint32_t frames) {
   } else {
     if (!v.resampler) {
       int error = 0;
-      v.resampler = src_callback_new(FeedResampler, SRC_SINC_FASTEST, f.channels, &error, &v);
+      v.resampler = src_callback_new(FeedResampler, SRC_LINEAR, f.channels, &error, &v);
       if (!v.resampler) {
         v.playing = false;  // out of memory: this voice stays silent
         return;
