@@ -7,6 +7,7 @@
 
 #include "imaging/imaging_area.h"
 #include "kernel/kernel_commands.h"
+#include "media/media_area.h"
 #include "present/present_area.h"
 
 namespace kavrel {
@@ -17,6 +18,7 @@ void RegisterAreas() {
     kernel::RegisterKernelCommands();
     present::RegisterPresentArea();
     imaging::RegisterImagingArea();
+    media::RegisterMediaArea();
   });
 }
 

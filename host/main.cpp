@@ -23,12 +23,13 @@ static int Usage() {
                "  runs one PAR file without windows; CPRINT and script errors go to standard output.\n"
                "  exit status: 0 when the file ran to its end, 3 when the task was ended.\n"
                "usage: kavrel run APP [--headless] [--events FILE] [--until MS] [--screenshot FILE.png]\n"
-               "                      [--log FILE] [--trace] [--screen WxH]\n"
+               "                      [--log FILE] [--trace] [--screen WxH] [--audio-out FILE.wav]\n"
                "  runs an application: APP is its profile (APP.INI) or the folder that holds it.\n"
                "  --events FILE      scripted input (headless input-stream format)\n"
                "  --until MS         ends the run at this virtual time (default 60000)\n"
                "  --screenshot FILE  writes the virtual screen at the end as PNG\n"
                "  --log FILE         writes the record of the run\n"
+               "  --audio-out FILE   writes all the run's sound, silence included, as a 44100 Hz 16-bit stereo wave\n"
                "  --trace            diagnostics on and trace level 1 (the message trace lines) after start-up\n"
                "  exit status: the message loop's result (3 when the task was ended), 2 for usage errors.\n");
   return 2;
@@ -79,7 +80,7 @@ static bool FindProfile(const std::string& app, fs::path& profile) {
 }
 
 static int Run(int argc, char** argv) {
-  std::string app, events, screenshot, log;
+  std::string app, events, screenshot, log, audio;
   // Timers 1 and 2 always run, so a run ends by time: a virtual minute
   // unless told otherwise.
   int64_t until = 60000;
@@ -98,6 +99,7 @@ static int Run(int argc, char** argv) {
     else if (a == "--events") { if (!value(events)) return Usage(); }
     else if (a == "--screenshot") { if (!value(screenshot)) return Usage(); }
     else if (a == "--log") { if (!value(log)) return Usage(); }
+    else if (a == "--audio-out") { if (!value(audio)) return Usage(); }
     else if (a == "--until") {
       char* end = nullptr;
       if (!value(v)) return Usage();
@@ -122,6 +124,7 @@ static int Run(int argc, char** argv) {
   outside(events);
   outside(screenshot);
   outside(log);
+  outside(audio);
   std::error_code ec;
   fs::current_path(profile.parent_path(), ec);
   if (ec) {
@@ -172,6 +175,8 @@ static int Run(int argc, char** argv) {
     KavrelHeadlessWriteScreenshot(screenshot.c_str());
   }
   if (!log.empty() && !KavrelHeadlessWriteLog(log.c_str())) std::fprintf(stderr, "kavrel: cannot write %s\n", log.c_str());
+  if (!audio.empty() && !KavrelHeadlessWriteAudio(audio.c_str()))
+    std::fprintf(stderr, "kavrel: cannot write %s\n", audio.c_str());
   KavrelHeadlessStop();
   return result;
 }

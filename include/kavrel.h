@@ -375,6 +375,83 @@ KAVREL_API int32_t KAVREL_CALL WaveSaveFile(const char *name, uint32_t size, uin
    cut short may be left behind). */
 KAVREL_API int32_t KAVREL_CALL AiffSaveFile(const char *name, uint32_t size, uint32_t frames,
                                             const KavrelWaveFormat *format, const uint8_t *data);
+/* Sound buffers and wave streams (DirectSound style)                     */
+
+/* A sound-system object: the factory of sound buffers and streams.  Every
+   sound system of a process plays through the one output (SDL2 audio; the
+   virtual device in headless runs; silence, with one warning in the debug
+   output, when no device can be opened). */
+typedef struct KavrelSoundSystem KavrelSoundSystem;
+/* A sound buffer: one whole sound, played once or looping.  Every DS
+   function checks the handle first (a live buffer with magic "DSBF"): an
+   invalid one makes it do nothing and return 0. */
+typedef struct KavrelSoundBuffer KavrelSoundBuffer;
+/* A running wave stream. */
+typedef struct KavrelWaveStream KavrelWaveStream;
+
+/* Status bits of DSGetStatus. */
+#define KAVREL_DS_PLAYING 1
+#define KAVREL_DS_BUFFERLOST 2
+#define KAVREL_DS_LOOPING 4
+/* Posted to the window of a wave stream when it has been played: wParam 0,
+   lParam the stream. */
+#define KAVRELMSG_WAVEEND 0x536
+
+/* A new sound system for hosts on POSIX (on Windows the host makes its own
+   DirectSound object).  Opens the audio output on first use; never null
+   unless memory is short.  Release it with KavrelReleaseSoundSystem after
+   its buffers and streams. */
+KAVREL_API KavrelSoundSystem *KAVREL_CALL KavrelCreateSoundSystem(void);
+/* Releases a sound system; null is accepted. */
+KAVREL_API void KAVREL_CALL KavrelReleaseSoundSystem(KavrelSoundSystem *ds);
+
+/* A new sound buffer; with a file name it is loaded as DSLoadBuffer does (a
+   failed load still gives the empty buffer).  Release it with
+   DSDeleteBuffer. */
+KAVREL_API KavrelSoundBuffer *KAVREL_CALL DSCreateBuffer(KavrelSoundSystem *ds, const char *file);
+/* The same, loading from a resource when name is not null. */
+KAVREL_API KavrelSoundBuffer *KAVREL_CALL DSCreateBufferRsc(KavrelSoundSystem *ds, void *module, const char *name,
+                                                             const char *type);
+/* Empties the buffer and frees it; the handle becomes invalid. */
+KAVREL_API void KAVREL_CALL DSDeleteBuffer(KavrelSoundBuffer *buf);
+/* Loads a whole wave or AIFF file (PCM of 8 or 16 bits, mono or stereo,
+   any rate; IMA and Microsoft ADPCM, mu-law and A-law are decoded).  1, or
+   0 (the buffer keeps what it held) when the file cannot be read or its
+   format cannot be played. */
+KAVREL_API int32_t KAVREL_CALL DSLoadBuffer(KavrelSoundBuffer *buf, KavrelSoundSystem *ds, const char *file);
+/* The same from a resource (WaveLoadResource). */
+KAVREL_API int32_t KAVREL_CALL DSLoadResource(KavrelSoundBuffer *buf, KavrelSoundSystem *ds, void *module,
+                                              const char *name, const char *type);
+/* Stops and releases the sound; returns 0. */
+KAVREL_API int32_t KAVREL_CALL DSEmptyBuffer(KavrelSoundBuffer *buf);
+/* Plays from the current position, looping when loop is not 0.  0, or a
+   DirectSound-style error code (0x88780032 while the buffer is empty). */
+KAVREL_API int32_t KAVREL_CALL DSPlayBuffer(KavrelSoundBuffer *buf, int32_t loop);
+/* DSPlayBuffer; reserved is not used. */
+KAVREL_API int32_t KAVREL_CALL DSPlayBufferEx(KavrelSoundBuffer *buf, int32_t loop, int32_t reserved);
+/* Stops and rewinds.  0, or an error code. */
+KAVREL_API int32_t KAVREL_CALL DSStopBuffer(KavrelSoundBuffer *buf);
+/* Stops where it is.  0, or an error code. */
+KAVREL_API int32_t KAVREL_CALL DSPauseBuffer(KavrelSoundBuffer *buf);
+/* Volume in hundredths of a decibel: 0 full, -10000 silence; 0, or
+   0x80070057 out of range. */
+KAVREL_API int32_t KAVREL_CALL DSSetVolume(KavrelSoundBuffer *buf, int32_t volume);
+/* KAVREL_DS_PLAYING, with KAVREL_DS_LOOPING when it loops; 0 when stopped
+   or empty. */
+KAVREL_API int32_t KAVREL_CALL DSGetStatus(KavrelSoundBuffer *buf);
+/* A new buffer sharing the sound (its own position and volume), with the
+   same sound system and file name; null when there is no sound to share. */
+KAVREL_API KavrelSoundBuffer *KAVREL_CALL DSDuplicateBuffer(KavrelSoundBuffer *buf);
+
+/* Streams a PCM wave file through a 1.2-second buffer refilled every
+   50 ms; posts KAVRELMSG_WAVEEND to window (0: none) once it has been
+   played.  Null when ds is null or the file cannot be read, is not PCM or
+   has a format that cannot be played. */
+KAVREL_API KavrelWaveStream *KAVREL_CALL DSPlayWaveFile(uint32_t window, KavrelSoundSystem *ds, const char *file);
+/* Stops and frees the stream; nothing for a handle that is not a running
+   stream (closing twice is harmless). */
+KAVREL_API void KAVREL_CALL DSCloseWaveFile(KavrelWaveStream *stream);
+
 /* Data files: loading, unpacking and descrambling                        */
 /* ===================================================================== */
 
@@ -1155,6 +1232,10 @@ KAVREL_API int32_t KAVREL_CALL KavrelHeadlessStartLog(const char *path);
 KAVREL_API int32_t KAVREL_CALL KavrelHeadlessWriteLog(const char *path);
 /* The virtual time in milliseconds, -1 when no headless system runs. */
 KAVREL_API int64_t KAVREL_CALL KavrelHeadlessTime(void);
+/* Writes everything the virtual audio device mixed since the headless run
+   started, silence included, as a 44100 Hz 16-bit stereo wave file (a
+   sound started at virtual second 2 starts at sample 88200); 1, or 0. */
+KAVREL_API int32_t KAVREL_CALL KavrelHeadlessWriteAudio(const char *path);
 /* Uninstalls the headless system (after the task is deleted). */
 KAVREL_API void KAVREL_CALL KavrelHeadlessStop(void);
 

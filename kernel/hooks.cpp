@@ -8,11 +8,16 @@ namespace {
 // Constant-initialised (all null), so installing the hooks from another
 // file's initialiser cannot be undone by this one's.
 constinit WindowHooks windowHooks{};
+constinit MediaHooks mediaHooks{};
 
 }  // namespace
 
 const WindowHooks& GetWindowHooks() { return windowHooks; }
 
 void SetWindowHooks(const WindowHooks& hooks) { windowHooks = hooks; }
+
+const MediaHooks& GetMediaHooks() { return mediaHooks; }
+
+void SetMediaHooks(const MediaHooks& hooks) { mediaHooks = hooks; }
 
 }  // namespace kavrel::kernel

@@ -47,4 +47,15 @@ const WindowHooks& GetWindowHooks();
 // Replaces the hooks; done once, before any task runs.
 void SetWindowHooks(const WindowHooks& hooks);
 
+// The sound state of a task, which media/ installs: made when the task is
+// built (it reads the wave-out volumes to restore), released at shut-down
+// (sounds stopped, the sound system released, the volumes restored).  Null
+// slots do nothing.
+struct MediaHooks {
+  void (*createMedia)(Task* task);
+  void (*releaseMedia)(Task* task);
+};
+const MediaHooks& GetMediaHooks();
+void SetMediaHooks(const MediaHooks& hooks);
+
 }  // namespace kavrel::kernel

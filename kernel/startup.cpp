@@ -199,6 +199,7 @@ void BuildTask(Task** out, void* hostInstance, KavrelWindowClassEntry* classes, 
   // -1..-10 to none.
   for (int i = 0; i < 10; ++i) task->windows[i] = CreateWindowRecord(task, i + 1, handles[i]);
   for (int i = 0; i < 10; ++i) task->windows[10 + i] = CreateWindowRecord(task, -(i + 1), platform::kNoWindow);
+  if (auto create = GetMediaHooks().createMedia) create(task);
 
   // 9: caption, warnings, filter character, registry.
   std::string appName = platform::ProfileString("startup", "appname", "Kavrel-Application", profile).substr(0, 99);
@@ -278,6 +279,8 @@ void ShutdownTask(Task* task) {
   platform::Handle first = WindowHandle(task, 1);
   if (first)
     for (uint32_t id = 1; id <= 3; ++id) platform::KillTimer(first, id);
+  // 2: sounds stop, the sound system goes, the wave volumes come back.
+  if (auto release = GetMediaHooks().releaseMedia) release(task);
   // 3: windows -1..-10, then 2..10 (window 1 is invalidated first).
   if (first) platform::InvalidateRect(first, nullptr, true);
   for (int i = 10; i < kWindowCount; ++i) {

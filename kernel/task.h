@@ -14,6 +14,9 @@ class VarTable;
 namespace kavrel::present {
 struct Window;
 }
+namespace kavrel::media {
+struct SoundState;
+}
 
 namespace kavrel::kernel {
 
@@ -96,6 +99,9 @@ struct Task : base::LowAllocated {
   int32_t backdropWidth, backdropHeight;
   int32_t backdropTile, backdropX, backdropY;
   int32_t backdropSlot = -2;      // its colours' palette slot, -2: none
+
+  // ---- sound (media/) ----
+  media::SoundState* sound = nullptr;  // made and released through the media hooks
 };
 
 inline Task* FromHandle(KavrelTask* handle) { return reinterpret_cast<Task*>(handle); }

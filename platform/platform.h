@@ -35,6 +35,8 @@ class ClockSource {
   virtual void Sleep(uint32_t milliseconds) = 0;
 };
 void SetClockSource(ClockSource* clock);
+// The installed clock source, null for the system clock.
+ClockSource* InstalledClockSource();
 
 // ---------------------------------------------------------------------------
 // Memory below 4 GiB

@@ -14,6 +14,7 @@
 #include "kernel/interpreter.h"
 #include "kernel/parfile.h"
 #include "kernel/task.h"
+#include "media/sound_commands.h"
 #include "platform/platform.h"
 #include "present/events.h"
 #include "present/window.h"
@@ -262,7 +263,16 @@ void Timer(Window& w, uintptr_t id) {
   }
   if (task->eventLock) return;
   if (id == 1) TickScriptTimers(task);
-  // Timer 2 polls media and page animations; neither exists yet.
+  // Timer 2 polls media (page animations are not polled yet).
+  if (id == 2) {
+    for (const media::MediaEvent& ended : media::PollMedia(task)) {
+      EventInfo e{};
+      e.type = ended.type;
+      e.key = ended.key;
+      Finish(task, e);
+      if (!kernel::IsAlive(task)) return;
+    }
+  }
 }
 
 void Posted(Window& w, uint32_t message, uintptr_t wParam, intptr_t lParam) {

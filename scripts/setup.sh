@@ -11,6 +11,8 @@ packages=(
   sox
   liblhasa-dev
   libsdl2-dev libpng-dev
+  libsamplerate0-dev
+  libsndfile1-dev
 )
 
 missing=()

@@ -2,6 +2,8 @@
 // record of the run.
 #include "platform/headless/headless_window_system.h"
 
+#include "platform/audio.h"
+
 #include "platform/headless/png.h"
 
 #include <algorithm>
@@ -126,6 +128,7 @@ void HeadlessWindowSystem::SetTimeLimit(uint64_t milliseconds) {
 void HeadlessWindowSystem::Advance(uint64_t milliseconds) {
   uint64_t now = now_.load();
   now_.store(milliseconds > UINT64_MAX - now ? UINT64_MAX : now + milliseconds);
+  AudioClockMoved();
 }
 
 bool HeadlessWindowSystem::Ended() const {
@@ -304,10 +307,14 @@ bool HeadlessWindowSystem::Wait(uint64_t deadline) {
   }
   if (target > limit) {
     now_.store(std::max(now_.load(), limit));
+    AudioClockMoved();
     EndRun("time limit");
     return false;
   }
   now_.store(std::max(now_.load(), target));
+  // The virtual audio device mixes up to the new time, so that streams
+  // refill and end while the program waits.
+  AudioClockMoved();
   return true;
 }
 

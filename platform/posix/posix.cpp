@@ -28,6 +28,8 @@ std::atomic<ClockSource*> clockSource{nullptr};
 
 void SetClockSource(ClockSource* clock) { clockSource.store(clock); }
 
+ClockSource* InstalledClockSource() { return clockSource.load(); }
+
 void Sleep(uint32_t milliseconds) {
   if (ClockSource* clock = clockSource.load()) return clock->Sleep(milliseconds);
   timespec ts{static_cast<time_t>(milliseconds / 1000u), static_cast<long>(milliseconds % 1000u) * 1000000L};

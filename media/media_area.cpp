@@ -1,0 +1,37 @@
+// The media area's registration: the table of its command handlers by the
+// names the command table spells, and the hooks that make and release each
+// task's sound state.
+#include "media/media_area.h"
+
+#include <cassert>
+
+#include "kernel/commands.h"
+#include "kernel/hooks.h"
+#include "media/sound_commands.h"
+
+namespace kavrel::media {
+
+namespace {
+
+constexpr kernel::CommandHandler kMediaCommands[] = {
+    {"SAMPLE", CmdSample},
+    {"VOLUME", CmdVolume},
+    {"XSAMPLE KILL", CmdXSampleKill},
+    {"XSAMPLE LOAD", CmdXSampleLoad},
+    {"XSAMPLE OFF", CmdXSampleOff},
+    {"XSAMPLE ON", CmdXSampleOn},
+    {"XSAMPLE PAUSE", CmdXSamplePause},
+    {"XSAMPLE PLAY", CmdXSamplePlay},
+    {"XSAMPLE STOP", CmdXSampleStop},
+    {"XSAMPLE VOLUME", CmdXSampleVolume},
+};
+
+}  // namespace
+
+void RegisterMediaArea() {
+  [[maybe_unused]] bool registered = kernel::RegisterCommands(kMediaCommands);
+  assert(registered && "a media command name the table does not know, or one registered twice");
+  kernel::SetMediaHooks({.createMedia = CreateSoundState, .releaseMedia = ReleaseSoundState});
+}
+
+}  // namespace kavrel::media

@@ -1,0 +1,196 @@
+// The sound commands run headless, heard through the virtual audio device:
+// where sounds start in the recording, the end events and their order, the
+// volumes, and the commands' errors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "media/sound_commands.h"
+#include "platform/audio.h"
+#include "tests/present/scenario.h"
+
+namespace kavrel::testing {
+namespace {
+
+// A 16-bit mono PCM wave of a sine (hz, amplitude of 32767) lasting ms.
+std::string SineWave(uint32_t rate, double hz, double amplitude, uint32_t ms) {
+  const uint32_t frames = rate * ms / 1000, bytes = frames * 2;
+  std::string w;
+  auto le = [&](uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) w.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  w += "RIFF";
+  le(36 + bytes, 4);
+  w += "WAVEfmt ";
+  le(16, 4);
+  le(1, 2);
+  le(1, 2);
+  le(rate, 4);
+  le(rate * 2, 4);
+  le(2, 2);
+  le(16, 2);
+  w += "data";
+  le(bytes, 4);
+  for (uint32_t i = 0; i < frames; ++i)
+    le(static_cast<uint16_t>(static_cast<int16_t>(std::lrint(amplitude * 32767 * std::sin(2 * M_PI * hz * i / rate)))),
+       2);
+  return w;
+}
+
+class SoundScenario : public Scenario {
+ protected:
+  void SetUp() override {
+    Scenario::SetUp();
+    platform::CloseAudioOutput();  // a fresh timeline on this run's clock
+  }
+  void TearDown() override {
+    Scenario::TearDown();
+    platform::CloseAudioOutput();
+  }
+  std::vector<int16_t> Recording() {
+    std::vector<int16_t> frames;
+    EXPECT_TRUE(platform::AudioRecording(frames));
+    return frames;
+  }
+  static size_t FirstSound(const std::vector<int16_t>& frames) {
+    for (size_t i = 0; i < frames.size(); ++i)
+      if (frames[i]) return i / 2;
+    return SIZE_MAX;
+  }
+  static int Peak(const std::vector<int16_t>& frames, int channel, size_t from, size_t to) {
+    int peak = 0;
+    for (size_t i = from; i < to && 2 * i + channel < frames.size(); ++i)
+      peak = std::max(peak, std::abs(int{frames[2 * i + channel]}));
+    return peak;
+  }
+};
+
+TEST_F(SoundScenario, XSampleSlotsPlayAtTheirVirtualTimeAndEndInSlotOrder) {
+  Write("A.WAV", SineWave(44100, 441, 0.5, 250));
+  Write("B.WAV", SineWave(22050, 441, 0.5, 250));
+  App(Lines({"var t", "var r", "var l", "ticker -> t", "if event=EV_INIT", "  xsample on r", "  xsample load 5, \"A.WAV\" -> l",
+             "  xsample load 2, \"B.WAV\"", "  cprint \"on %i %i\", r, l", "  sleep 2000", "  xsample play 5",
+             "  xsample play 2", "end", "if event=EV_XSAMPLE", "  cprint \"end %i at %i\", xsample, t", "end",
+             "return 0"}));
+  ASSERT_TRUE(Build());
+  system_->SetTimeLimit(3000);
+  EXPECT_EQ(Run(""), 0);
+  // Both end between 2250 and 2350 ms: the first media poll after their
+  // last sample, which reports the lower slot first.
+  EXPECT_EQ(debug_, "on 1 1\nend 2 at 230\nend 5 at 230\n");
+  auto rec = Recording();
+  // sin(0) is 0 at 44100 Hz; the resampled voice may sound at once.
+  EXPECT_GE(FirstSound(rec), 88200u);
+  EXPECT_LE(FirstSound(rec), 88201u);
+  EXPECT_NEAR(Peak(rec, 0, 88200, 88200 + 11025), 2 * 16384, 200);  // two voices of half scale
+  EXPECT_EQ(Peak(rec, 1, 88200 + 11025 + 100, rec.size() / 2), 0);
+}
+
+TEST_F(SoundScenario, XSampleVolumeAndLoadVolumeAttenuate) {
+  Write("A.WAV", SineWave(44100, 441, 0.8, 200));
+  App(Lines({"var r", "if event=EV_INIT", "  xsample on r", "  xsample load 0, \"A.WAV\", 50", "  xsample load 1, \"A.WAV\"",
+             "  xsample volume 1, 0", "  xsample play 0", "  xsample play 1", "end", "return 0"}));
+  ASSERT_TRUE(Build());
+  system_->SetTimeLimit(500);
+  EXPECT_EQ(Run(""), 0);
+  auto rec = Recording();
+  // 50 is half the amplitude (-602 hundredths of a decibel); 0 is silence.
+  EXPECT_NEAR(Peak(rec, 0, 0, 8820), 0.8 * 32767 / 2, 60);
+  EXPECT_EQ(media::ScriptVolumeToDecibels(50), -602);
+  EXPECT_EQ(media::ScriptVolumeToDecibels(100), 0);
+  EXPECT_EQ(media::ScriptVolumeToDecibels(0), -10000);
+}
+
+TEST_F(SoundScenario, SampleThroughTheSoundSystemRaisesEvSoundAtTheEnd) {
+  Write("A.WAV", SineWave(44100, 441, 0.5, 1000));
+  App(Lines({"var t", "var r", "ticker -> t", "if event=EV_INIT", "  xsample on r", "  sample \"A.WAV\", 1", "end",
+             "if event=EV_SOUND", "  cprint \"sound at %i\", t", "end", "return 0"}));
+  ASSERT_TRUE(Build());
+  system_->SetTimeLimit(2000);
+  EXPECT_EQ(Run(""), 0);
+  EXPECT_EQ(debug_, "sound at 100\n");
+}
+
+TEST_F(SoundScenario, SampleWithoutTheSoundSystemPlaysAndSignalsByTheHeaderDuration) {
+  Write("A.WAV", SineWave(44100, 441, 0.5, 500));
+  App(Lines({"var t", "ticker -> t", "if event=EV_INIT", "  sleep 1000", "  sample \"A.WAV\", 1", "end",
+             "if event=EV_SOUND", "  cprint \"sound at %i\", t", "end", "return 0"}));
+  ASSERT_TRUE(Build());
+  system_->SetTimeLimit(3000);
+  EXPECT_EQ(Run(""), 0);
+  EXPECT_EQ(debug_, "sound at 150\n");  // 1000 ms + the header's 500 ms
+  auto rec = Recording();
+  EXPECT_EQ(FirstSound(rec), 44100u + 1);
+}
+
+TEST_F(SoundScenario, SynchronousSampleReturnsAfterTheSound) {
+  Write("A.WAV", SineWave(22050, 441, 0.5, 700));
+  App(Lines({"var t", "if event=EV_INIT", "  sample \"A.WAV\", 0", "  ticker -> t", "  cprint \"back at %i\", t", "end",
+             "return 0"}));
+  ASSERT_TRUE(Build());
+  system_->SetTimeLimit(1000);
+  EXPECT_EQ(Run(""), 0);
+  EXPECT_EQ(debug_, "back at 71\n");
+}
+
+TEST_F(SoundScenario, VolumeIsClampedAndReadBack) {
+  App(Lines({"var v", "if event=EV_INIT", "  volume -> v", "  cprint \"%i\", v", "  volume 70000", "  volume -> v",
+             "  cprint \"%i\", v", "  volume -5", "  volume -> v", "  cprint \"%i\", v", "  volume 32768", "end",
+             "return 0"}));
+  ASSERT_TRUE(Build());
+  system_->SetTimeLimit(100);
+  uint32_t before = platform::WaveOutVolume(0);
+  EXPECT_EQ(Run(""), 0);
+  EXPECT_EQ(debug_, "0\n65535\n0\n");  // before any VOLUME: WAVEVOL
+  EXPECT_EQ(platform::WaveOutVolume(0), 0x80008000u);
+  KavrelDeleteTaskEx(task_, 0);
+  task_ = nullptr;
+  EXPECT_EQ(platform::WaveOutVolume(0), before);  // restored when the task ends
+}
+
+TEST_F(SoundScenario, XSampleOnTwiceAndCommandsBeforeIt) {
+  Write("A.WAV", SineWave(44100, 441, 0.5, 100));
+  App(Lines({"var a", "var b", "var l", "if event=EV_INIT", "  xsample load 0, \"A.WAV\" -> l", "  xsample play 0",
+             "  xsample stop", "  xsample on -> a", "  xsample on b", "  xsample load 100, \"A.WAV\" -> l",
+             "  cprint \"%i %i %i\", a, b, l", "  xsample off", "  xsample play 0", "end", "return 0"}));
+  ASSERT_TRUE(Build());
+  system_->SetTimeLimit(100);
+  EXPECT_EQ(Run(""), 0);
+  EXPECT_EQ(debug_, "1 -1 0\n");
+}
+
+TEST_F(SoundScenario, UnplayableFilesLoadNothing) {
+  std::string bad = SineWave(44100, 441, 0.5, 100);
+  std::string noChannels = bad, noRate = bad, deep = bad, longData = bad;
+  noChannels[22] = 0;
+  std::memset(&noRate[24], 0, 4);
+  deep[34] = 24;  // 24-bit in a plain PCM header
+  longData[40] = static_cast<char>(0xFF);
+  longData[41] = static_cast<char>(0xFF);
+  Write("C0.WAV", noChannels);
+  Write("R0.WAV", noRate);
+  Write("B24.WAV", deep);
+  Write("LONG.WAV", longData);
+  App(Lines({"var r", "var a", "var b", "var c", "var d", "if event=EV_INIT", "  xsample on r", "  xsample load 0, \"C0.WAV\" -> a",
+             "  xsample load 1, \"R0.WAV\" -> b", "  xsample load 2, \"B24.WAV\" -> c",
+             "  xsample load 3, \"LONG.WAV\" -> d", "  xsample play 0", "  cprint \"%i %i %i %i\", a, b, c, d", "end",
+             "return 0"}));
+  ASSERT_TRUE(Build());
+  system_->SetTimeLimit(200);
+  EXPECT_EQ(Run(""), 0);
+  EXPECT_EQ(debug_, "0 0 0 0\n");
+  EXPECT_EQ(FirstSound(Recording()), SIZE_MAX);
+}
+
+TEST_F(SoundScenario, TheMciPathOfSampleIsNotAvailableYet) {
+  Write("A.WAV", SineWave(44100, 441, 0.5, 100));
+  App(Lines({"if event=EV_INIT", "  sample \"A.WAV\", 5", "end", "return 0"}));
+  ASSERT_TRUE(Build());
+  EXPECT_EQ(Run("0 answer ignore\n20 end\n"), 0);
+  ASSERT_FALSE(platform::MessageBoxesShown().empty());
+  EXPECT_NE(platform::MessageBoxesShown().back().text.find("not available yet"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kavrel::testing
