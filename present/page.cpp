@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 #include "imaging/dib.h"
 #include "imaging/surface_copy.h"
@@ -119,8 +118,20 @@ void ReleaseContext(Page& page, platform::SurfaceHandle context) {
   page.savedBitmap = page.savedPalette = 0;
 }
 
+namespace {
+
+// Marked edges stay within this distance of the origin: far beyond any
+// picture, and near enough that a rectangle's sizes and its corners moved by
+// a window's origin stay representable.
+constexpr int64_t kMarkLimit = (int64_t{1} << 30) - 1;
+
+int32_t MarkEdge(int64_t v) { return static_cast<int32_t>(std::clamp(v, -kMarkLimit, kMarkLimit)); }
+
+}  // namespace
+
 void MarkChanged(Page& page, const platform::Rect* rect, bool erase) {
   platform::Rect r = rect ? *rect : platform::Rect{0, 0, page.width, page.height};
+  r = {MarkEdge(r.left), MarkEdge(r.top), MarkEdge(r.right), MarkEdge(r.bottom)};
   page.changedRect = r;
   if (!page.hasChanged) {
     page.changedRegion = r;
@@ -134,14 +145,13 @@ void MarkChanged(Page& page, const platform::Rect* rect, bool erase) {
   page.changedErase = erase ? 1 : 0;
 }
 
-void MarkArea(Page& page, int32_t x, int32_t y, int32_t w, int32_t h) {
-  // Script sizes may carry the far edges past the 32-bit range: they stop there.
-  auto end = [](int32_t a, int32_t size) {
-    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{a} + size, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-  };
-  platform::Rect r{x, y, end(x, w), end(y, h)};
+void MarkEdges(Page& page, int64_t left, int64_t top, int64_t right, int64_t bottom) {
+  platform::Rect r{MarkEdge(left), MarkEdge(top), MarkEdge(right), MarkEdge(bottom)};
   MarkChanged(page, &r, false);
+}
+
+void MarkArea(Page& page, int32_t x, int32_t y, int32_t w, int32_t h) {
+  MarkEdges(page, x, y, int64_t{x} + w, int64_t{y} + h);
 }
 
 bool TakeChanged(Page& page, platform::Rect& area, bool& erase) {

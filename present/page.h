@@ -85,8 +85,12 @@ bool IsPage(const Page* page);
 platform::SurfaceHandle GetContext(Page& page);
 void ReleaseContext(Page& page, platform::SurfaceHandle context);
 
-// Records a changed rectangle (null: the whole picture).
+// Records a changed rectangle (null: the whole picture).  Every edge is kept
+// within 2^30 of the origin, so that the record's sizes, and its corners
+// moved into a window, stay representable.
 void MarkChanged(Page& page, const platform::Rect* rect, bool erase);
+// The same for left <= x < right, top <= y < bottom given in 64 bits.
+void MarkEdges(Page& page, int64_t left, int64_t top, int64_t right, int64_t bottom);
 // Takes the changed area (false when there is none) and clears it.
 bool TakeChanged(Page& page, platform::Rect& area, bool& erase);
 
@@ -146,10 +150,11 @@ uint8_t PenIndex(const Page& page);
 void SaveArea(Page& page, int32_t x, int32_t y, int32_t w, int32_t h);
 void RestoreArea(Page& page);
 
-// Writes the area (x < 0: the whole picture) as an 8-bit bitmap file; mode
-// 1 only (0 and nothing written otherwise or without a picture).  A file
-// that cannot be created is reported as "%s: unable to create file".
-// Returns 1.
+// Writes the area (x < 0: the whole picture), cut to the picture, as an
+// 8-bit bitmap file; mode 1 only (0 and nothing written otherwise or without
+// a picture).  A file that cannot be created is reported as "%s: unable to
+// create file"; a buffer that cannot be had as "Out of memory. %d bytes
+// required" (0 then).  Returns 1.
 int32_t SaveAsFile(Page& page, int32_t x, int32_t y, int32_t w, int32_t h, const char* file);
 
 // Draws a picture file's pixels at (x, y) in its own size, its colours

@@ -3,7 +3,6 @@
 // the surface drawing of imaging/; this file picks the pen, the raster
 // operation and the clip, and marks what changed.
 #include <algorithm>
-#include <limits>
 
 #include "imaging/surface_draw.h"
 #include "present/page.h"
@@ -22,14 +21,9 @@ imaging::ClipRect DrawingClip(const Page& p) {
           cut(p.clip.bottom, p.height) - 1};
 }
 
-// Marks the corners' bounding box plus one pixel to the right and below
-// (the far edges stop at the largest coordinate).
+// Marks the corners' bounding box plus one pixel to the right and below.
 void MarkCorners(Page& p, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  auto pastEnd = [](int32_t a, int32_t b) {
-    return static_cast<int32_t>(std::min<int64_t>(int64_t{std::max(a, b)} + 1, std::numeric_limits<int32_t>::max()));
-  };
-  platform::Rect r{std::min(x1, x2), std::min(y1, y2), pastEnd(x1, x2), pastEnd(y1, y2)};
-  MarkChanged(p, &r, false);
+  MarkEdges(p, std::min(x1, x2), std::min(y1, y2), int64_t{std::max(x1, x2)} + 1, int64_t{std::max(y1, y2)} + 1);
 }
 
 }  // namespace
@@ -57,8 +51,7 @@ void Fill(Page& page, uint32_t colour) {
 void Pixel(Page& page, int32_t x, int32_t y) {
   if (!page.HasPicture()) return;
   imaging::Plot(page.Pixels(), DrawingClip(page), x, y, imaging::kRopCopyPen, PenIndex(page));
-  platform::Rect r{x - 1, y - 1, x + 1, y + 1};
-  MarkChanged(page, &r, false);
+  MarkEdges(page, int64_t{x} - 1, int64_t{y} - 1, int64_t{x} + 1, int64_t{y} + 1);
 }
 
 void Line(Page& page, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t mode) {

@@ -2,6 +2,8 @@
 // resource) as the page's picture, drawing a picture file's pixels onto a
 // page through its palette, and saving an area as an 8-bit bitmap file.
 #include <algorithm>
+#include <climits>
+#include <new>
 #include <vector>
 
 #include "base/file_replace.h"
@@ -136,14 +138,28 @@ int32_t SaveAsFile(Page& page, int32_t x, int32_t y, int32_t w, int32_t h, const
     w = page.width;
     h = page.height;
   }
-  if (w < 0) w = 0;
-  if (h < 0) h = 0;
-  const uint32_t stride = (static_cast<uint32_t>(w) + 3) & ~3u;
-  const uint32_t pixelBytes = stride * static_cast<uint32_t>(h);
+  // The area is cut to the picture once, in 64 bits: what lies outside holds
+  // nothing to save, and an area of any 32-bit size costs no more than the
+  // picture itself.
+  const int64_t left = std::clamp<int64_t>(x, 0, page.width), top = std::clamp<int64_t>(y, 0, page.height);
+  const int64_t right = std::clamp<int64_t>(int64_t{x} + std::max(w, 0), left, page.width);
+  const int64_t bottom = std::clamp<int64_t>(int64_t{y} + std::max(h, 0), top, page.height);
+  w = static_cast<int32_t>(right - left);
+  h = static_cast<int32_t>(bottom - top);
+  if (w == 0 || h == 0) w = h = 0;
+  const uint64_t stride = (static_cast<uint64_t>(w) + 3) & ~uint64_t{3};
+  const uint64_t pixelBytes = stride * static_cast<uint64_t>(h);
+  constexpr uint64_t kHeaders = 1078;
   std::vector<uint8_t> out;
+  try {
+    out.reserve(static_cast<size_t>(kHeaders + pixelBytes));
+  } catch (const std::bad_alloc&) {
+    base::OutOfMemory(static_cast<int32_t>(std::min<uint64_t>(kHeaders + pixelBytes, INT32_MAX)));
+    return 0;
+  }
   out.push_back('B');
   out.push_back('M');
-  Put32(out, 1078 + pixelBytes);
+  Put32(out, static_cast<uint32_t>(kHeaders + pixelBytes));
   Put32(out, 0);
   Put32(out, 1078);
   Put32(out, 40);
@@ -152,7 +168,7 @@ int32_t SaveAsFile(Page& page, int32_t x, int32_t y, int32_t w, int32_t h, const
   Put16(out, 1);
   Put16(out, 8);
   Put32(out, 0);
-  Put32(out, pixelBytes);
+  Put32(out, static_cast<uint32_t>(pixelBytes));
   Put32(out, 0);
   Put32(out, 0);
   Put32(out, 256);
@@ -162,15 +178,13 @@ int32_t SaveAsFile(Page& page, int32_t x, int32_t y, int32_t w, int32_t h, const
     uint32_t c = i < colours.size() ? colours[i] : 0;
     out.insert(out.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c), 0});
   }
-  // Rows bottom-up, w by h from (x, y); what lies outside the picture is 0.
-  // The buffer's size is reckoned in 64 bits (the header's fields wrap as
-  // the format's 32-bit fields do).
+  // Rows bottom-up, w by h from (left, top), padding 0.
   const size_t rows = out.size();
-  out.resize(rows + static_cast<size_t>(stride) * static_cast<size_t>(h), 0);
+  out.resize(rows + static_cast<size_t>(pixelBytes), 0);
   if (h > 0) {
     const imaging::Surface8 stored{out.data() + rows + static_cast<size_t>(stride) * static_cast<size_t>(h - 1),
-                                 -static_cast<ptrdiff_t>(stride), w, h};
-    imaging::CopyRect(stored, 0, 0, w, h, page.Pixels(), x, y);
+                                   -static_cast<ptrdiff_t>(stride), w, h};
+    imaging::CopyRect(stored, 0, 0, w, h, page.Pixels(), left, top);
   }
   // Written beside the old file and renamed over it, so that a full disk
   // leaves the old picture in place.

@@ -23,9 +23,7 @@ bool PageSprite(Page& page, std::span<const uint8_t> sprites, int32_t index, int
     int64_t reach = std::max(sizes->frameWidth, sizes->frameHeight) + 1;
     if (turn != 0) reach = reach * 3 / 2 + 1;
     reach = std::min<int64_t>(reach, 1 << 20);
-    platform::Rect r{static_cast<int32_t>(x - reach), static_cast<int32_t>(y - reach),
-                     static_cast<int32_t>(x + reach), static_cast<int32_t>(y + reach)};
-    MarkChanged(page, &r, false);
+    MarkEdges(page, x - reach, y - reach, x + reach, y + reach);
   }
   return ok;
 }

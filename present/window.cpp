@@ -2,6 +2,8 @@
 // with its message table.  The handlers that make events live in input.cpp.
 #include "present/window.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -268,8 +270,15 @@ void Invalidate(Window& w, const ws::Rect* pageRect, bool erase) {
     ws::InvalidateRect(w.handle, nullptr, erase);
     return;
   }
-  ws::Point o = PageOrigin(w);
-  ws::Rect r{pageRect->left + o.x, pageRect->top + o.y, pageRect->right + o.x, pageRect->bottom + o.y};
+  // Page rectangles are kept near the origin (MarkChanged), so that moved
+  // into the window they stay representable; the sums are still formed in
+  // 64 bits and cut, whatever rectangle a caller passes.
+  const ws::Point o = PageOrigin(w);
+  auto move = [](int32_t v, int32_t by) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} + by, INT32_MIN, INT32_MAX));
+  };
+  ws::Rect r{move(pageRect->left, o.x), move(pageRect->top, o.y), move(pageRect->right, o.x),
+             move(pageRect->bottom, o.y)};
   ws::InvalidateRect(w.handle, &r, erase);
 }
 

@@ -174,13 +174,78 @@ TEST(PageFiles, SaveAsFileWritesAnEightBitBitmapInModeOneOnly) {
   ASSERT_EQ(b.size(), 1078u + 8u);
   EXPECT_EQ(b[0], 'B');
   EXPECT_EQ(b[2] | (b[3] << 8), 1086);
-  EXPECT_EQ(b[18], 4);  // width
+  EXPECT_EQ(b[18], 2);  // width: the area cut to the picture
   EXPECT_EQ(b[22], 2);  // height
   EXPECT_EQ(b[28], 8);  // bits
   EXPECT_EQ(b[54 + 4 + 0], 0xFF);  // entry 1 white: blue first
-  // Bottom row first: page row 2 (x 3, 4, then 0 outside), then row 1.
+  // Bottom row first: page row 2 (x 3, 4, then the padding), then row 1.
   EXPECT_EQ(std::vector<uint8_t>(b.begin() + 1078, b.end()), (std::vector<uint8_t>{35, 36, 0, 0, 19, 20, 0, 0}));
   std::filesystem::remove_all(dir);
+}
+
+TEST(PageFiles, SaveAsFileCutsFarAndHugeAreasToThePicture) {
+  // Areas anywhere in the 32-bit range: the file holds the part on the
+  // picture, so a huge area costs no more than the picture.
+  struct Case {
+    int32_t x, y, w, h;
+    int width, height;
+    std::vector<uint8_t> rows;  // bottom row first, padded to 4
+  } cases[] = {
+      {2147483646, 0, 5, 16, 0, 0, {}},
+      {0, 0, INT32_MAX, INT32_MAX, 5, 3, {32, 33, 34, 35, 36, 0, 0, 0, 16, 17, 18, 19, 20, 0, 0, 0,
+                                          0, 1, 2, 3, 4, 0, 0, 0}},
+      {4, 2, INT32_MAX, INT32_MAX, 1, 1, {36, 0, 0, 0}},
+      {1, -5, 2, INT32_MAX, 2, 3, {33, 34, 0, 0, 17, 18, 0, 0, 1, 2, 0, 0}},
+      {2, 1, 1, -5, 0, 0, {}},
+      {INT32_MIN, 0, 5, 5, 5, 3, {32, 33, 34, 35, 36, 0, 0, 0, 16, 17, 18, 19, 20, 0, 0, 0, 0, 1, 2, 3, 4, 0, 0, 0}},
+  };
+  char pattern[] = "/tmp/kavrel_page_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string file = std::string(pattern) + "/far.bmp";
+  PagePtr p = Numbered(5, 3);
+  SetPageMode(1);
+  for (const Case& c : cases) {
+    EXPECT_EQ(SaveAsFile(*p, c.x, c.y, c.w, c.h, file.c_str()), 1);
+    std::ifstream f(file, std::ios::binary);
+    std::vector<uint8_t> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(b.size(), 1078u + c.rows.size()) << c.x << ", " << c.y;
+    EXPECT_EQ(b[2] | (b[3] << 8), static_cast<int>(b.size()));
+    EXPECT_EQ(b[18] | (b[19] << 8), c.width);
+    EXPECT_EQ(b[22] | (b[23] << 8), c.height);
+    EXPECT_EQ(std::vector<uint8_t>(b.begin() + 1078, b.end()), c.rows) << c.x << ", " << c.y;
+  }
+  SetPageMode(0);
+  std::filesystem::remove_all(pattern);
+}
+
+TEST(Page, FarMarksStayRepresentable) {
+  // Whatever the drawing's corners, the changed record keeps sizes that fit
+  // in 32 bits and holds the pixels that did change.
+  PagePtr p(CreatePage(nullptr));
+  ASSERT_EQ(NewBlank(*p, 30, 30, {0x000000, 0xFFFFFF}), kPageOk);
+  platform::Rect r;
+  bool erase;
+  TakeChanged(*p, r, erase);
+  const auto check = [&](const char* what) {
+    ASSERT_TRUE(TakeChanged(*p, r, erase)) << what;
+    EXPECT_GE(int64_t{r.right} - r.left, 0) << what;
+    EXPECT_LE(int64_t{r.right} - r.left, INT32_MAX) << what;
+    EXPECT_LE(int64_t{r.bottom} - r.top, INT32_MAX) << what;
+    EXPECT_EQ(r.Width(), int64_t{r.right} - r.left) << what;
+  };
+  Pixel(*p, INT32_MAX, INT32_MAX);
+  check("pixel at the largest position");
+  Pixel(*p, INT32_MIN, INT32_MIN);
+  check("pixel at the smallest position");
+  FilledRectangle(*p, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 0);
+  check("rectangle over the whole range");
+  EXPECT_LE(r.left, 0);
+  EXPECT_GE(r.right, 30);
+  MarkArea(*p, INT32_MIN, 0, INT32_MAX, 1);
+  check("area from the smallest position");
+  Line(*p, INT32_MIN, 5, INT32_MAX, 5, 0);
+  check("line over the whole range");
+  EXPECT_EQ(p->pixels[5 * p->pitch + 29], 1);
 }
 
 TEST(PageBlocks, SwapAndSavedAreas) {
