@@ -5,7 +5,9 @@
 #include <cstring>
 #include <new>
 
+#include "base/alloc.h"
 #include "kavrel.h"
+#include "media/sound.h"
 #include "media/wave.h"
 #include "media/wave_decode.h"
 #include "vars/live_objects.h"
@@ -36,7 +38,7 @@ bool Fill(SoundBufferObject& b, platform::SoundSystem* system, Sound& sound, con
   EmptySoundBuffer(b);
   b.system = system;
   b.buffer = std::move(fresh);
-  b.fileName = file ? Strdup(file) : nullptr;
+  b.fileName = file ? base::DuplicateText(file) : nullptr;
   return true;
 }
 
@@ -79,7 +81,7 @@ bool LoadSoundBuffer(SoundBufferObject& b, platform::SoundSystem* system, const 
   uint32_t size = 0;
   KavrelWaveFormat* format = nullptr;
   uint8_t* data = nullptr;
-  if (WaveLoadFile(file, &size, nullptr, &format, &data) != kWaveOk) return false;
+  if (LoadSound(file, &size, nullptr, &format, &data) != kWaveOk) return false;
   Sound sound = Adopt(size, format, data);
   return Fill(b, system, sound, file);
 }
@@ -90,14 +92,14 @@ bool LoadSoundResource(SoundBufferObject& b, platform::SoundSystem* system, void
   uint32_t size = 0;
   KavrelWaveFormat* format = nullptr;
   uint8_t* data = nullptr;
-  if (WaveLoadResource(module, name, type, &size, nullptr, &format, &data) != kWaveOk) return false;
+  if (LoadSoundResource(module, name, type, &size, nullptr, &format, &data) != kWaveOk) return false;
   Sound sound = Adopt(size, format, data);
   return Fill(b, system, sound, nullptr);
 }
 
 void EmptySoundBuffer(SoundBufferObject& b) {
   b.buffer.reset();  // stops it
-  Free(b.fileName);
+  base::Deallocate(b.fileName);
   b.fileName = nullptr;
   b.started = 0;
 }
@@ -137,7 +139,7 @@ SoundBufferObject* DuplicateSoundBuffer(SoundBufferObject& b) {
   if (!d) return nullptr;
   d->system = b.system;
   d->buffer = b.system->DuplicateBuffer(*b.buffer);
-  d->fileName = b.fileName ? Strdup(b.fileName) : nullptr;
+  d->fileName = b.fileName ? base::DuplicateText(b.fileName) : nullptr;
   LiveBuffers().Add(d);
   return d;
 }

@@ -43,7 +43,7 @@ uint8_t Silence(const KavrelWaveFormat& f) { return f.bitsPerSample == 8 ? 0x80 
 // false when the file had fewer.
 bool ReadPart(WaveStream& s, uint8_t* p, uint32_t n) {
   uint32_t got = 0;
-  if (n && WaveReadFile(s.file, n, p, &s.data, &got) != KAVREL_WAVE_OK) got = 0;
+  if (n && WaveRead(s.file, n, p, &s.data, &got) != KAVREL_WAVE_OK) got = 0;
   if (got > n) got = n;
   if (got < n) std::memset(p + got, Silence(*s.format), n - got);
   return got == n;
@@ -95,7 +95,7 @@ void Tick(WaveStream& s) {
 
 void Release(WaveStream* s) {
   s->buffer.reset();
-  if (s->file || s->format) WaveCloseReadFile(&s->file, &s->format);
+  if (s->file || s->format) WaveCloseRead(&s->file, &s->format);
   LiveStreams().Remove(s);
   delete s;
 }
@@ -113,14 +113,14 @@ WaveStream* PlayWaveStream(platform::Handle window, platform::SoundSystem* syste
   if (!s) return nullptr;
   LiveStreams().Add(s);
   s->window = window;
-  if (WaveOpenFile(file, &s->file, &s->format, &s->riff) != KAVREL_WAVE_OK) {
+  if (WaveOpen(file, &s->file, &s->format, &s->riff) != KAVREL_WAVE_OK) {
     Release(s);
     return nullptr;
   }
   const KavrelWaveFormat& f = *s->format;
   platform::PcmFormat format{f.channels, f.samplesPerSec, f.bitsPerSample};
   if (f.formatTag != kFormatPcm || !platform::IsMixable(format) ||
-      WaveStartDataRead(&s->file, &s->data, &s->riff) != KAVREL_WAVE_OK) {
+      WaveStartRead(&s->file, &s->data, &s->riff) != KAVREL_WAVE_OK) {
     Release(s);
     return nullptr;
   }
@@ -138,7 +138,7 @@ WaveStream* PlayWaveStream(platform::Handle window, platform::SoundSystem* syste
   uint32_t firstBytes, secondBytes;
   s->buffer->Lock(0, 0, &first, &firstBytes, &second, &secondBytes);
   uint32_t got = 0;
-  if (WaveReadFile(s->file, s->size, first, &s->data, &got) != KAVREL_WAVE_OK) {
+  if (WaveRead(s->file, s->size, first, &s->data, &got) != KAVREL_WAVE_OK) {
     s->buffer->Unlock();
     Release(s);
     return nullptr;

@@ -3,7 +3,10 @@
 exports/exports.list, kavrel.h declares no function the list lacks, and an
 exported function is defined in exports/ unless the list names its home.
 
-usage: check_exports.py LIBRARY LIST HEADER SOURCE_DIR
+usage: check_exports.py LIBRARY LIST HEADER SOURCE_DIR [OBJECTS]
+OBJECTS, when given, are the core's object files joined by '|': outside
+exports/ they may refer to no exported name but those the list gives a home
+(the core calls its own C++ names; the exports wrap them).
 Exit status 1 with one line per difference when they disagree."""
 import pathlib
 import re
@@ -73,6 +76,17 @@ def main():
         if found.get(name) != homes.get(name):
             problems.append(f"{name}: defined in {found.get(name, 'exports/')}, the list says "
                             f"{homes.get(name) or 'exports/'}")
+    if len(sys.argv) > 5 and sys.argv[5]:
+        exported_here = {n for n, h in homes.items() if not h}
+        for obj in sys.argv[5].split("|"):
+            if "/exports/" in obj.replace("\\", "/"):
+                continue
+            out = subprocess.run(["nm", "-u", obj], check=True, capture_output=True, text=True).stdout
+            for line in out.splitlines():
+                name = line.split()[-1].split("@", 1)[0]
+                if name in exported_here:
+                    problems.append(f"{pathlib.Path(obj).name}: the core calls the export {name}; "
+                                    f"call its C++ name")
     for p in problems:
         print(p)
     if not declared:
