@@ -1,7 +1,6 @@
 // Task construction and shutdown.
 #include "kernel/startup.h"
 
-#include <strings.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "base/text.h"
 #include "kernel/errors.h"
 #include "kernel/hooks.h"
 #include "kernel/interpreter.h"
@@ -41,7 +41,7 @@ platform::Handle WindowHandle(Task* task, int32_t number) {
 
 void Copy(char* dst, size_t size, const std::string& s) { std::snprintf(dst, size, "%s", s.c_str()); }
 
-bool IsNone(const std::string& v) { return strcasecmp(v.c_str(), "(NONE)") == 0; }
+bool IsNone(const std::string& v) { return base::EqualNoCase(v.c_str(), "(NONE)"); }
 
 // Diagnostics (strict checking, trace, warnings, location details) are off
 // unless switched on: KAVREL_DIAGNOSTICS=1 in the environment.
@@ -141,7 +141,7 @@ std::string ProfilePathFor(const std::string& module) {
 int32_t ParLoadHook(const char* text, int32_t length, Task* task, const char* name) {
   if (task->loadedParBytes < 0 || task->loadedParBytes > 40000) return length;
   for (LoadedParName* n = task->loadedParNames; n; n = n->next)
-    if (strcasecmp(n->name, name) == 0) return length;
+    if (base::EqualNoCase(n->name, name)) return length;
   auto* entry = static_cast<LoadedParName*>(base::Allocate(sizeof(LoadedParName)));
   if (!entry) return length;
   std::snprintf(entry->name, sizeof entry->name, "%s", name);
@@ -220,7 +220,7 @@ void BuildTask(Task** out, void* hostInstance, KavrelWindowClassEntry* classes, 
   // the last argument turns strict checking and the warnings back on.
   if (!task->diagnostics) task->strict = task->traceLevel = task->warnSound = task->warnVideo = task->warnPalette = 0;
   const auto& args = platform::Arguments();
-  if (!args.empty() && strcasecmp(args.back().c_str(), "/STRICT") == 0)
+  if (!args.empty() && base::EqualNoCase(args.back().c_str(), "/STRICT"))
     task->strict = task->warnSound = task->warnVideo = task->warnPalette = 1;
 
   // 11: scaling.  A setting that is not four integers turns scaling off

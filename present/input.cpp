@@ -2,13 +2,13 @@
 // timer and private messages into events: hot-region tracking with OLDHOT
 // and the cursor choice, click completion, the key codes, the service key,
 // and the trace lines.
-#include <strings.h>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "base/text.h"
 #include "kernel/errors.h"
 #include "kernel/file_entry.h"
 #include "kernel/interpreter.h"
@@ -146,7 +146,7 @@ void ServiceKey(Task* task) {
   std::string name = ws::ProfileString("startup", "service.par", "par\\service.par", task->profilePath).substr(0, 254);
   if (!ws::FileReadable(ws::ResolvePath(name.c_str()))) return;
   kernel::ParFile* current = task->currentPar;
-  if (!current || strcasecmp(name.c_str(), current->name()) == 0) return;
+  if (!current || base::EqualNoCase(name.c_str(), current->name())) return;
   std::unique_ptr<kernel::ParFile> service = kernel::ParFile::LoadFromFile(name.c_str(), task, 0, true);
   if (!service) return;
   if (char* v = static_cast<char*>(task->vars->FindVarNoErr("SERVICE$"))) {

@@ -6,7 +6,8 @@
 A file may include its own layer, the layers below it, the other areas of
 its own level, the platform
 interface (platform/) and the public headers (include/).  platform/ is the
-seam to the operating system: it includes nothing of the core.  Besides the
+seam to the operating system: it includes nothing of the core, and only it
+includes operating-system and media-library headers.  Besides the
 layering, no two units (a header and its source file) may include each
 other through any chain of includes.
 
@@ -22,6 +23,12 @@ RANK = {"base": 0, "vars": 1, "kernel": 2,
 CHECKED = list(RANK) + ["platform"]
 PUBLIC = {"kavrel.h", "kavrel_export.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>', re.M)
+# Operating-system and media-library headers: only platform/ may include them.
+OS_HEADERS = re.compile(r'^(unistd|strings|fcntl|dlfcn|pthread|signal|dirent|poll|spawn|termios|'
+                        r'windows|winbase|mmsystem|sched|sys/.*|SDL2?/.*|SDL.*|ft2build|freetype/.*|'
+                        r'fontconfig/.*|cairo.*|fluidsynth.*|sndfile.*|samplerate|'
+                        r'libav.*/.*|libsw.*/.*|X11/.*)(\.h)?$')
 
 
 def layer_of(path):
@@ -57,6 +64,11 @@ def main():
                 with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
                     text = f.read()
                 unit = os.path.splitext(path)[0]
+                if top not in ("platform", "exports", "host"):
+                    for header in SYSTEM_INCLUDE.findall(text):
+                        if OS_HEADERS.match(header):
+                            faults.append(f"{path}: includes <{header}>, an operating-system header "
+                                          "(only platform/ may)")
                 for target in INCLUDE.findall(text):
                     if not allowed(top, target):
                         faults.append(f"{path}: includes {target}, which is above {top}/")
