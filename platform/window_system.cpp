@@ -787,6 +787,10 @@ bool MoveWindow(Handle window, int x, int y, int width, int height, bool repaint
     std::lock_guard<std::mutex> guard(lock);
     WindowRec* w = Find(window);
     if (!w || width < 0 || height < 0) return false;
+    // Positions come from scripts and can be anything: keep the far edges
+    // representable by moving the window back as far as needed.
+    x = static_cast<int>(std::min<int64_t>(x, int64_t{INT32_MAX} - width));
+    y = static_cast<int>(std::min<int64_t>(y, int64_t{INT32_MAX} - height));
     Rect r{x, y, x + width, y + height};
     moved = r.left != w->rect.left || r.top != w->rect.top;
     sized = r.Width() != w->rect.Width() || r.Height() != w->rect.Height();

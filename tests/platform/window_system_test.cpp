@@ -394,6 +394,23 @@ TEST_F(WindowSystemTest, PaintingCompositesIntoTheVirtualScreen) {
   EXPECT_FALSE(PaintPixels(top, 0, 0, pixels, 1, 2, 2, palette)) << "pitch below width";
 }
 
+// Windows moved to the far end of the coordinate range keep their size and
+// representable edges.
+TEST_F(WindowSystemTest, FarMovesKeepTheEdgesRepresentable) {
+  Handle h = Top();
+  ASSERT_TRUE(MoveWindow(h, INT32_MAX, INT32_MAX, 100, 50, true));
+  Rect r{};
+  ASSERT_TRUE(GetWindowRect(h, r));
+  EXPECT_EQ(r.right, INT32_MAX);
+  EXPECT_EQ(r.bottom, INT32_MAX);
+  EXPECT_EQ(r.Width(), 100);
+  EXPECT_EQ(r.Height(), 50);
+  ASSERT_TRUE(MoveWindow(h, INT32_MIN, INT32_MIN, 100, 50, true));
+  ASSERT_TRUE(GetWindowRect(h, r));
+  EXPECT_EQ(r.left, INT32_MIN);
+  EXPECT_EQ(r.Width(), 100);
+}
+
 // A box gives only answers it has a button for: the fatal error's OK box
 // answers OK whatever was queued, so the error ends the task.
 TEST(HeadlessMessageBox, AnswersOnlyWithTheButtonsItShows) {
