@@ -11,6 +11,7 @@ packages=(
   sox
   liblhasa-dev
   libsdl2-dev libpng-dev
+  xvfb xauth xdotool x11-apps
 )
 
 missing=()

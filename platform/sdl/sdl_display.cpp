@@ -133,6 +133,7 @@ class SdlDisplay final : public WindowBackend, public ClockSource, public Displa
   }
 
   bool WriteScreenshot(const std::string& path, std::string* error) const override;
+  bool ReadScreen(ScreenImage& image, std::string* error) const;
   uint64_t Time() const override { return SDL_GetTicks64() - start_; }
 
   // WindowBackend
@@ -533,10 +534,20 @@ void SdlDisplay::Present(bool now) {
 }
 
 bool SdlDisplay::WriteScreenshot(const std::string& path, std::string* error) const {
+  ScreenImage image;
+  if (!ReadScreen(image, error)) return false;
+  return headless::WritePng(path, image.rgb.data(), image.width, image.height, static_cast<size_t>(image.width) * 3,
+                            error);
+}
+
+bool SdlDisplay::ReadScreen(ScreenImage& image, std::string* error) const {
   // Read back from the renderers what the windows show, one screen pixel
   // from the middle of each scaled block, placed at the client areas.
   const int w = screenWidth_, h = screenHeight_;
-  std::vector<uint8_t> rgb(static_cast<size_t>(w) * static_cast<size_t>(h) * 3, 0);
+  image.width = w;
+  image.height = h;
+  std::vector<uint8_t>& rgb = image.rgb;
+  rgb.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 3, 0);
   for (const auto& [handle, n] : natives_) {
     if (!n.renderer || !n.texture) continue;
     SDL_SetRenderDrawColor(n.renderer, 0, 0, 0, 255);
@@ -570,7 +581,7 @@ bool SdlDisplay::WriteScreenshot(const std::string& path, std::string* error) co
       }
     }
   }
-  return headless::WritePng(path, rgb.data(), w, h, static_cast<size_t>(w) * 3, error);
+  return true;
 }
 
 bool InitVideo() {
@@ -605,6 +616,14 @@ void SetCursorImageHook(CursorImageHook hook) { cursorHook.store(hook); }
 PresentStats Stats() {
   std::lock_guard<std::mutex> guard(statsLock);
   return stats;
+}
+
+bool ReadScreen(ScreenImage& image, std::string* error) {
+  if (!running) {
+    if (error) *error = "no SDL display runs";
+    return false;
+  }
+  return running->ReadScreen(image, error);
 }
 
 bool PresentNow() {

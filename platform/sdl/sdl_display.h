@@ -34,6 +34,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 struct SDL_Cursor;
 
@@ -67,5 +69,14 @@ PresentStats Stats();
 // Presents what changed now, without waiting for the next display refresh
 // (tests and benchmarks); false when no SDL display runs.
 bool PresentNow();
+
+// The screen as the windows show it, read back from their renderers (what
+// --screenshot writes): the screen's size, black outside the windows' client
+// areas; rgb holds 3 bytes a pixel, rows of width * 3 bytes, top row first.
+struct ScreenImage {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+bool ReadScreen(ScreenImage& image, std::string* error);
 
 }  // namespace kavrel::platform::sdl
