@@ -81,4 +81,12 @@ KAVREL_API int64_t KAVREL_CALL KavrelHeadlessTime(void) { return present::RunTim
 
 KAVREL_API void KAVREL_CALL KavrelHeadlessStop(void) { present::StopRun(); }
 
+KAVREL_API int32_t KAVREL_CALL KavrelDisplayStart(const char* backend, int32_t width, int32_t height, int64_t untilMs,
+                                                  int32_t scale) {
+  if (width < 1 || height < 1 || scale < 0) return 0;
+  return present::StartRun(backend ? backend : "", width, height, untilMs, scale) ? 1 : 0;
+}
+
+KAVREL_API const char* KAVREL_CALL KavrelDisplayName(void) { return present::RunDisplayName(); }
+
 }  // extern "C"

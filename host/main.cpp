@@ -1,7 +1,7 @@
 // kavrel: the runner.  `kavrel exec FILE [ARGS...]` runs one PAR file as the
 // batch entry point does, with errors printed to standard output; `kavrel
-// run APP [options]` runs an application with its windows and message loop
-// (headless on every system until a display backend exists).
+// run APP [options]` runs an application with its windows and message loop,
+// in native windows when a display is available and headless otherwise.
 #include <strings.h>
 #include <unistd.h>
 
@@ -22,13 +22,19 @@ static int Usage() {
                "usage: kavrel exec FILE [ARGS...]\n"
                "  runs one PAR file without windows; CPRINT and script errors go to standard output.\n"
                "  exit status: 0 when the file ran to its end, 3 when the task was ended.\n"
-               "usage: kavrel run APP [--headless] [--events FILE] [--until MS] [--screenshot FILE.png]\n"
-               "                      [--log FILE] [--trace] [--screen WxH] [--audio-out FILE.wav]\n"
+               "usage: kavrel run APP [--backend sdl|headless] [--headless] [--scale N] [--events FILE]\n"
+               "                      [--until MS] [--screenshot FILE.png] [--log FILE] [--trace] [--screen WxH]\n"
+               "                      [--audio-out FILE.wav]\n"
                "  runs an application: APP is its profile (APP.INI) or the folder that holds it.\n"
-               "  --events FILE      scripted input (headless input-stream format)\n"
-               "  --until MS         ends the run at this virtual time (default 60000)\n"
-               "  --screenshot FILE  writes the virtual screen at the end as PNG\n"
-               "  --log FILE         writes the record of the run\n"
+               "  --backend NAME     sdl (windows on the desktop) or headless; by default sdl when a\n"
+               "                     display is available, headless otherwise; --headless is --backend headless\n"
+               "  --scale N          sdl: integer pixel scale (default: the largest that fits the display)\n"
+               "  --events FILE      scripted input (headless input-stream format), at its times on the\n"
+               "                     backend's clock\n"
+               "  --until MS         ends the run at this time: virtual headless (default 60000), real\n"
+               "                     milliseconds on sdl (default: when the window closes)\n"
+               "  --screenshot FILE  writes the screen at the end as PNG (sdl: read back from the windows)\n"
+               "  --log FILE         writes the record of the run (headless)\n"
                "  --audio-out FILE   writes all the run's sound, silence included, as a 44100 Hz 16-bit stereo wave\n"
                "  --trace            diagnostics on and trace level 1 (the message trace lines) after start-up\n"
                "  exit status: the message loop's result (3 when the task was ended), 2 for usage errors.\n");
@@ -84,8 +90,10 @@ static int Run(int argc, char** argv) {
   // Timers 1 and 2 always run, so a run ends by time: a virtual minute
   // unless told otherwise.
   int64_t until = 60000;
-  int width = 640, height = 480;
+  bool untilGiven = false;
+  int width = 640, height = 480, scale = 0;
   bool trace = false;
+  std::string backend;
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](std::string& out) {
@@ -94,8 +102,17 @@ static int Run(int argc, char** argv) {
       return true;
     };
     std::string v;
-    if (a == "--headless") continue;
-    if (a == "--trace") trace = true;
+    if (a == "--headless") backend = "headless";
+    else if (a == "--trace") trace = true;
+    else if (a == "--backend") {
+      if (!value(backend) || (backend != "sdl" && backend != "headless")) return Usage();
+    } else if (a == "--scale") {
+      char* end = nullptr;
+      if (!value(v)) return Usage();
+      long n = std::strtol(v.c_str(), &end, 10);
+      if (*end || n < 1 || n > 16) return Usage();
+      scale = static_cast<int>(n);
+    }
     else if (a == "--events") { if (!value(events)) return Usage(); }
     else if (a == "--screenshot") { if (!value(screenshot)) return Usage(); }
     else if (a == "--log") { if (!value(log)) return Usage(); }
@@ -106,6 +123,7 @@ static int Run(int argc, char** argv) {
       errno = 0;
       until = std::strtoll(v.c_str(), &end, 10);
       if (errno || *end || until < 0) return Usage();
+      untilGiven = true;
     } else if (a == "--screen") {
       if (!value(v) || std::sscanf(v.c_str(), "%dx%d", &width, &height) != 2 || width < 1 || height < 1)
         return Usage();
@@ -139,10 +157,24 @@ static int Run(int argc, char** argv) {
   KavrelSetArguments(1, args);
   KavrelSetHostModule(module.c_str());
 
-  if (!KavrelHeadlessStart(width, height, until)) return 2;
+  // A real display first unless headless is asked for; without one the run
+  // is headless and says so.  On a display the run lasts until the window
+  // closes unless a time is given.
+  bool started = false;
+  if (backend != "headless") {
+    started = KavrelDisplayStart("sdl", width, height, untilGiven ? until : -1, scale) != 0;
+    if (!started && backend == "sdl") {
+      std::fprintf(stderr, "kavrel: the sdl backend cannot start: no display is available\n");
+      return 2;
+    }
+    if (!started) std::fprintf(stderr, "kavrel: no display available, running headless\n");
+  }
+  if (!started && !KavrelDisplayStart("headless", width, height, until, 0)) return 2;
   // The record goes to its file as the run happens; without --log nothing
   // is recorded.
-  if (!log.empty() && !KavrelHeadlessStartLog(log.c_str())) {
+  const bool headless = std::string(KavrelDisplayName()) == "headless";
+  if (!log.empty() && !headless) std::fprintf(stderr, "kavrel: --log records headless runs only\n");
+  if (!log.empty() && headless && !KavrelHeadlessStartLog(log.c_str())) {
     std::fprintf(stderr, "kavrel: cannot write %s\n", log.c_str());
     KavrelHeadlessStop();
     return 2;
@@ -174,7 +206,7 @@ static int Run(int argc, char** argv) {
   } else if (!screenshot.empty()) {
     KavrelHeadlessWriteScreenshot(screenshot.c_str());
   }
-  if (!log.empty() && !KavrelHeadlessWriteLog(log.c_str())) std::fprintf(stderr, "kavrel: cannot write %s\n", log.c_str());
+  if (!log.empty() && headless && !KavrelHeadlessWriteLog(log.c_str())) std::fprintf(stderr, "kavrel: cannot write %s\n", log.c_str());
   if (!audio.empty() && !KavrelHeadlessWriteAudio(audio.c_str()))
     std::fprintf(stderr, "kavrel: cannot write %s\n", audio.c_str());
   KavrelHeadlessStop();

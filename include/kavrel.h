@@ -1239,6 +1239,21 @@ KAVREL_API int32_t KAVREL_CALL KavrelHeadlessWriteAudio(const char *path);
 /* Uninstalls the headless system (after the task is deleted). */
 KAVREL_API void KAVREL_CALL KavrelHeadlessStop(void);
 
+/* Any display backend: starts the one named by backend ("sdl",
+   "headless"; null or empty: the first available, a real display before
+   headless) with a screen of width by height, a time limit in milliseconds
+   on its clock (real on a display; negative: none) and a pixel scale (0:
+   the largest at which that screen fits the display; headless ignores it).
+   The KavrelHeadless functions above then act on it: input scripts (their
+   times count on its clock), screenshots (read back from what a display
+   shows), the run's time and KavrelHeadlessStop.  Returns 1, or 0 when none
+   starts, one already runs, a size is below 1 or the scale negative. */
+KAVREL_API int32_t KAVREL_CALL KavrelDisplayStart(const char *backend, int32_t width, int32_t height,
+                                                  int64_t untilMs, int32_t scale);
+/* The name of the running display backend ("sdl", "headless"), null when
+   none runs.  Owned by the library. */
+KAVREL_API const char *KAVREL_CALL KavrelDisplayName(void);
+
 KAVREL_EXTERN_C_END
 
 #endif

@@ -15,9 +15,13 @@ inline constexpr uint64_t kNoTimeLimit = UINT64_MAX;
 struct DisplayOptions {
   int screenWidth = 640;
   int screenHeight = 480;
-  // Backends with a virtual clock end the run at this time (milliseconds);
-  // the others ignore it.
+  // The run ends at this time on the backend's clock (milliseconds since
+  // the start: virtual headless, real on a display).
   uint64_t timeLimit = kNoTimeLimit;
+  // Displays that scale pixels: the integer factor; 0 chooses the largest
+  // at which a screen of screenWidth x screenHeight fits the display.  On
+  // such displays the screen size is the display's divided by the scale.
+  int scale = 0;
 };
 
 // The services a backend lacks (see its capabilities) fail with a message.

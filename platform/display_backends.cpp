@@ -3,6 +3,9 @@
 
 #include "platform/headless/headless_window_system.h"
 #include "platform/window_backend.h"
+#if KAVREL_HAVE_SDL
+#include "platform/sdl/sdl_display.h"
+#endif
 
 namespace kavrel::platform {
 
@@ -14,6 +17,10 @@ bool Always() { return true; }
 // so that choosing by availability falls back to headless only where no
 // display can be opened.
 constexpr DisplayBackendEntry kBackends[] = {
+#if KAVREL_HAVE_SDL
+    {"sdl", {Capability::kWindows, Capability::kRealDisplay, Capability::kScriptedInput, Capability::kScreenshots},
+     sdl::Available, sdl::CreateDisplay},
+#endif
     {"headless",
      {Capability::kWindows, Capability::kVirtualClock, Capability::kScriptedInput, Capability::kScreenshots,
       Capability::kRunLog},
@@ -24,6 +31,7 @@ std::unique_ptr<Display>& Running() {
   static std::unique_ptr<Display> display;
   return display;
 }
+const char* runningName = nullptr;
 
 }  // namespace
 
@@ -41,11 +49,17 @@ bool StartDisplay(std::string_view name, const DisplayOptions& options) {
   const DisplayBackendEntry* entry = ChooseDisplayBackend(name);
   if (!entry) return false;
   Running() = entry->create(options);
+  runningName = Running() ? entry->name : nullptr;
   return Running() != nullptr;
 }
 
-void StopDisplay() { Running().reset(); }
+void StopDisplay() {
+  Running().reset();
+  runningName = nullptr;
+}
 
 Display* ActiveDisplay() { return Running().get(); }
+
+const char* ActiveDisplayName() { return runningName; }
 
 }  // namespace kavrel::platform

@@ -41,5 +41,7 @@ bool StartDisplay(std::string_view name, const DisplayOptions& options);
 void StopDisplay();
 // The running display, null when none was started here.
 Display* ActiveDisplay();
+// The list name of the running display, null when none runs.
+const char* ActiveDisplayName();
 
 }  // namespace kavrel::platform

@@ -15,6 +15,17 @@ bool StartHeadlessRun(int32_t width, int32_t height, int64_t untilMs) {
   return ws::StartDisplay("headless", options);
 }
 
+bool StartRun(const std::string& backend, int32_t width, int32_t height, int64_t untilMs, int32_t scale) {
+  ws::DisplayOptions options;
+  options.screenWidth = width;
+  options.screenHeight = height;
+  options.timeLimit = untilMs < 0 ? ws::kNoTimeLimit : static_cast<uint64_t>(untilMs);
+  options.scale = scale;
+  return ws::StartDisplay(backend, options);
+}
+
+const char* RunDisplayName() { return ws::ActiveDisplayName(); }
+
 bool LoadRunInput(const std::string& path, std::string* error) {
   ws::Display* display = ws::ActiveDisplay();
   if (!display) {

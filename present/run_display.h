@@ -12,6 +12,12 @@ namespace kavrel::present {
 // Starts the headless backend with a screen of width x height and a time
 // limit (negative: none).  False when a display already runs.
 bool StartHeadlessRun(int32_t width, int32_t height, int64_t untilMs);
+// Starts a display backend by its list name (empty: the first available)
+// with the screen size, time limit (negative: none) and scale (0: the
+// largest that fits).  False when none starts or a display already runs.
+bool StartRun(const std::string& backend, int32_t width, int32_t height, int64_t untilMs, int32_t scale);
+// The list name of the running display, null when none runs.
+const char* RunDisplayName();
 // Adds the input script in the file; false with a message when no display
 // runs or the file cannot be read or parsed.
 bool LoadRunInput(const std::string& path, std::string* error);

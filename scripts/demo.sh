@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds Kavrel and runs the bundled example application headless: a scene
-# with a house, a tree and a ball rolling on a timer, clicked by a scripted
-# input stream.  What the scripts print goes to the terminal; the screen at
-# the end is saved as a PNG file.  `./scripts/demo.sh hello` runs the small
-# batch example instead.
+# Builds Kavrel and runs the bundled example application: a scene with a
+# house, a tree and a ball rolling on a timer, clicked by a scripted input
+# stream.  With a display it shows in a window until the input is over or
+# the window is closed; without one it runs headless and the screen at the
+# end is saved as a PNG file.  What the scripts print goes to the terminal.
+# `./scripts/demo.sh hello` runs the small batch example instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -14,5 +15,5 @@ if [ "${1:-}" = hello ]; then
 fi
 app=build/release/examples/scene
 shot=$PWD/build/release/scene.png
-build/release/kavrel run "$app" --events "$app/scene.events" --until 3000 --screenshot "$shot"
+build/release/kavrel run "$app" --events "$app/scene.events" --screenshot "$shot"
 echo "screenshot of the last frame: $shot"

@@ -3,7 +3,7 @@
 #include "platform/headless/headless_window_system.h"
 
 #include "platform/audio.h"
-
+#include "platform/headless/input_delivery.h"
 #include "platform/headless/png.h"
 
 #include <algorithm>
@@ -31,18 +31,6 @@ std::string HandleText(Handle h) {
   return buf;
 }
 
-uint32_t KeyOfCharacter(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
-  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return c;
-  switch (c) {
-    case ' ': return kVkSpace;
-    case '\r': return kVkReturn;
-    case '\t': return kVkTab;
-    case 8: return kVkBack;
-    case 27: return kVkEscape;
-    default: return 0;  // no key of its own: the character alone counts
-  }
-}
 }  // namespace
 
 std::string RecordEntry::Text() const {
@@ -215,63 +203,9 @@ void HeadlessWindowSystem::EndRun(const char* reason) {
   Add(RecordEntry{now_.load(), RecordKind::kEnd, 0, 0, 0, 0, reason, 0});
 }
 
-Handle HeadlessWindowSystem::Resolve(const WindowRef& ref) const {
-  switch (ref.kind) {
-    case WindowRef::Kind::kActive: return GetActiveWindow();
-    case WindowRef::Kind::kFocus: return GetFocus();
-    case WindowRef::Kind::kHandle: return IsWindow(ref.handle) ? ref.handle : 0;
-    case WindowRef::Kind::kCaption: return FindWindowByCaption(ref.caption);
-  }
-  return 0;
-}
-
 void HeadlessWindowSystem::Deliver(const InputItem& item) {
   Add(RecordEntry{now_.load(), RecordKind::kInput, 0, 0, 0, 0, std::to_string(item.line) + ": " + item.source, 0});
-  auto keyDown = [](uint32_t vk) {
-    InputKey(vk, true, CharacterOfKey(vk, InputKeyDown(kVkShift), InputKeyDown(kVkControl)));
-  };
-  auto modifiers = [&](bool down) {
-    if (item.shift) InputKey(kVkShift, down, 0);
-    if (item.control) InputKey(kVkControl, down, 0);
-  };
-  switch (item.action) {
-    case InputAction::kMove: InputMouseMove(item.point); break;
-    case InputAction::kButtonDown: InputMouseButton(item.button, true, item.point); break;
-    case InputAction::kButtonUp: InputMouseButton(item.button, false, item.point); break;
-    case InputAction::kClick:
-      InputMouseButton(item.button, true, item.point);
-      InputMouseButton(item.button, false, item.point);
-      break;
-    case InputAction::kKeyDown:
-      modifiers(true);
-      keyDown(item.key);
-      break;
-    case InputAction::kKeyUp:
-      InputKey(item.key, false, 0);
-      modifiers(false);
-      break;
-    case InputAction::kKeyPress:
-      modifiers(true);
-      keyDown(item.key);
-      InputKey(item.key, false, 0);
-      modifiers(false);
-      break;
-    case InputAction::kType:
-      for (unsigned char c : item.text) {
-        uint32_t vk = KeyOfCharacter(c);
-        InputKey(vk, true, c);
-        InputKey(vk, false, 0);
-      }
-      break;
-    case InputAction::kClose:
-      if (Handle h = Resolve(item.window)) PostMessage(h, kWmClose, 0, 0);
-      break;
-    case InputAction::kPost:
-      if (Handle h = Resolve(item.window)) PostMessage(h, item.message, item.wParam, item.lParam);
-      break;
-    case InputAction::kEnd: EndRun("scripted"); break;
-    case InputAction::kAnswer: break;  // kept apart, see BoxAnswer
-  }
+  if (DeliverInput(item) == Delivered::kEnd) EndRun("scripted");
 }
 
 void HeadlessWindowSystem::Pump() {

@@ -138,7 +138,6 @@ class HeadlessWindowSystem final : public WindowBackend, public ClockSource, pub
   void Deliver(const InputItem& item);
   void Add(RecordEntry entry);
   void EndRun(const char* reason);
-  Handle Resolve(const WindowRef& ref) const;
 
   Options options_;
   std::atomic<uint64_t> now_{0};

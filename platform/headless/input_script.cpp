@@ -196,14 +196,24 @@ std::string ParseAction(const std::vector<Token>& tok, InputItem& item) {
   size_t argc = tok.size() - 2;
   auto arg = [&](size_t i) -> const Token& { return tok[i + 2]; };
   if (tok[1].quoted) return "action expected, found a string";
+  // A position may end with "in WINDOW": it is then in that window's client
+  // coordinates.
+  auto relative = [&](size_t positionEnd) -> std::string {
+    if (argc == positionEnd) return {};
+    if (argc != positionEnd + 2 || arg(positionEnd).quoted || LowerOf(arg(positionEnd).text) != "in")
+      return action + " takes " + (positionEnd == 2 ? "X Y" : "BUTTON X Y") + " [in WINDOW]";
+    if (!WindowOf(arg(positionEnd + 1), item.origin)) return "bad window '" + arg(positionEnd + 1).text + "'";
+    item.relative = true;
+    return {};
+  };
   if (action == "move") {
-    if (argc != 2) return "move takes X Y";
+    if (std::string e = relative(2); !e.empty()) return e;
     if (!Coordinate(arg(0), item.point.x) || !Coordinate(arg(1), item.point.y)) return "bad coordinate";
     item.action = InputAction::kMove;
     return {};
   }
   if (action == "down" || action == "up" || action == "click") {
-    if (argc != 3) return action + " takes BUTTON X Y";
+    if (std::string e = relative(3); !e.empty()) return e;
     if (!ButtonOf(arg(0), item.button)) return "unknown button '" + arg(0).text + "'";
     if (!Coordinate(arg(1), item.point.x) || !Coordinate(arg(2), item.point.y)) return "bad coordinate";
     item.action = action == "down" ? InputAction::kButtonDown : action == "up" ? InputAction::kButtonUp : InputAction::kClick;

@@ -6,7 +6,10 @@
 //   TIME ACTION ARGUMENTS...
 // TIME is virtual milliseconds since the start, or "+N": N after the previous
 // line's time.  Times never go back.  Numbers are decimal or 0x hex; positions
-// are screen coordinates and may be negative.  Actions:
+// are screen coordinates and may be negative; a position followed by
+// "in WINDOW" is in the client coordinates of that window instead, found when
+// the item is due (an item whose window is gone is dropped), so that one
+// script drives every backend wherever the windows are.  Actions:
 //   move X Y                       the mouse moves to (X, Y)
 //   down BUTTON X Y                a button goes down at (X, Y); BUTTON is
 //   up BUTTON X Y                  left, right or middle
@@ -56,6 +59,8 @@ struct InputItem {
   std::string source;  // the line as written, for the record
   InputAction action = InputAction::kMove;
   Point point;
+  bool relative = false;  // point is in origin's client coordinates
+  WindowRef origin;
   MouseButton button = MouseButton::kLeft;
   uint32_t key = 0;
   bool shift = false, control = false;

@@ -63,6 +63,19 @@ TEST(InputScript, ReadsEveryAction) {
   EXPECT_EQ(i[14].action, InputAction::kEnd);
 }
 
+TEST(InputScript, PositionsMayBeInAWindow) {
+  InputParseResult r = ParseInputScript("10 click left 4 5 in \"Main\"\n20 move -1 2 in focus\n30 up right 1 1\n");
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.items.size(), 3u);
+  EXPECT_TRUE(r.items[0].relative);
+  EXPECT_EQ(r.items[0].origin.kind, WindowRef::Kind::kCaption);
+  EXPECT_EQ(r.items[0].origin.caption, "Main");
+  EXPECT_EQ(r.items[0].point, (Point{4, 5}));
+  EXPECT_TRUE(r.items[1].relative);
+  EXPECT_EQ(r.items[1].origin.kind, WindowRef::Kind::kFocus);
+  EXPECT_FALSE(r.items[2].relative);
+}
+
 TEST(InputScript, BadLinesNameTheirLine) {
   struct Case {
     const char* text;
@@ -74,6 +87,9 @@ TEST(InputScript, BadLinesNameTheirLine) {
       {"ten move 1 2\n", 1, "time expected"},
       {"100 move 1 2\n50 move 1 2\n", 2, "time goes back"},
       {"10 move 1\n", 1, "move takes X Y"},
+      {"10 move 1 2 in\n", 1, "move takes X Y [in WINDOW]"},
+      {"10 click left 1 2 on active\n", 1, "click takes BUTTON X Y [in WINDOW]"},
+      {"10 click left 1 2 in #zz\n", 1, "bad window '#zz'"},
       {"10 move 1 99999\n", 1, "bad coordinate"},
       {"10 click up 1 2\n", 1, "unknown button"},
       {"\n# x\n10 key down nokey\n", 3, "unknown key 'nokey'"},

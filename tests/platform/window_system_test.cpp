@@ -221,6 +221,32 @@ TEST_F(WindowSystemTest, ClockJumpsToScriptedInputAndTheRunEnds) {
   EXPECT_NE(ws.RecordText().find("1500 end nothing left"), std::string::npos) << ws.RecordText();
 }
 
+TEST_F(WindowSystemTest, PositionsInAWindowFollowItsClientArea) {
+  // Framed and moved: "in" positions stay on the same client pixel, and an
+  // item for a window that is gone is dropped, not sent to the screen point.
+  Handle h = CreateWindow("testwin", "Framed", kWsVisible | kWsOverlappedWindow, 30, 40, 200, 150);
+  Drain();
+  std::string error;
+  ASSERT_TRUE(ws.LoadInput("10 click left 5 6 in \"Framed\"\n"
+                           "20 move 7 8 in \"Nobody\"\n"
+                           "30 down right 9 10 in active\n", "t", &error)) << error;
+  Message m;
+  ASSERT_EQ(GetMessage(m), 1);
+  EXPECT_EQ(m.message, kWmLButtonDown);
+  EXPECT_EQ(m.window, h);
+  EXPECT_EQ(LowSigned(m.lParam), 5);
+  EXPECT_EQ(HighSigned(m.lParam), 6);
+  ASSERT_EQ(GetMessage(m), 1);
+  EXPECT_EQ(m.message, kWmLButtonUp);
+  MoveWindow(h, 100, 20, 200, 150);
+  Drain();
+  ASSERT_EQ(GetMessage(m), 1);
+  EXPECT_EQ(m.message, kWmRButtonDown) << "the move to a missing window was dropped";
+  EXPECT_EQ(ws.Time(), 30u);
+  EXPECT_EQ(LowSigned(m.lParam), 9);
+  EXPECT_EQ(HighSigned(m.lParam), 10);
+}
+
 TEST_F(WindowSystemTest, TimeLimitEndsARunWithTimers) {
   Handle h = Top();
   SetTimer(h, 1, 50);
