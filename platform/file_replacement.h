@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace kavrel::platform {
@@ -32,9 +33,16 @@ class FileReplacement {
   // Appends size bytes.  False when not all of them were written; every
   // later write and the commit then fail too.
   bool Write(const void* data, size_t size);
-  // Flushes the new file to the disk, closes it and renames it over the
-  // target (taking the old file's permissions).  True when the target now
-  // holds everything written; false when it is unchanged.
+  // The new file as a stdio stream open for reading and writing, for
+  // writers that seek back (the RIFF writer patches chunk sizes); null when
+  // the file could not be created.  Owned by the replacement: do not close
+  // it.  Writes through it do not honour the test seam's byte limit; use
+  // either the stream or Write, not both.
+  std::FILE* Stream();
+  // Flushes the new file (and its stream) to the disk, closes it and
+  // renames it over the target (taking the old file's permissions).  True
+  // when the target now holds everything written; false when it is
+  // unchanged.
   bool Commit();
 
  private:
@@ -43,6 +51,7 @@ class FileReplacement {
   std::string path_;
   std::string temporary_;
   intptr_t handle_ = -1;  // the backend's handle of the open new file; -1: none
+  std::FILE* stream_ = nullptr;  // Stream(), which then owns the handle
   bool ok_ = true;
 };
 

@@ -6,6 +6,8 @@
 // closed.  The C stream itself is unbuffered, so the bytes are copied once.
 #include "platform/riff.h"
 
+#include "platform/file_replacement.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +37,9 @@ constexpr int64_t kMaxOffset = std::numeric_limits<uint32_t>::max();
 }  // namespace
 
 struct RiffFile::Disk {
+  // A created file is written beside its name and renamed over it when it
+  // closes, so that a full disk or a crash leaves the old file as it was.
+  std::unique_ptr<FileReplacement> replacement;
   std::FILE* stream = nullptr;
   int64_t size = 0;      // length of the file on disk
   int64_t position = 0;  // where the stream stands; -1 when unknown
@@ -55,8 +60,14 @@ std::unique_ptr<RiffFile> RiffFile::Open(const std::string& path, unsigned mode,
     return nullptr;
   }
   // A created file can always be read back (chunk sizes are patched in place).
-  const char* how = create ? "wb+" : access == kRiffRead ? "rb" : "rb+";
-  std::FILE* stream = std::fopen(path.c_str(), how);
+  std::unique_ptr<FileReplacement> replacement;
+  std::FILE* stream = nullptr;
+  if (create) {
+    replacement = std::make_unique<FileReplacement>(path);
+    stream = replacement->Stream();
+  } else {
+    stream = std::fopen(path.c_str(), access == kRiffRead ? "rb" : "rb+");
+  }
   if (!stream) {
     error = kRiffCannotOpen;
     return nullptr;
@@ -68,11 +79,12 @@ std::unique_ptr<RiffFile> RiffFile::Open(const std::string& path, unsigned mode,
   size_t size = std::max<uint32_t>(bufferSize, 1024);
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size]);
   if (!file || !disk || !buffer) {
-    std::fclose(stream);
+    if (!replacement) std::fclose(stream);
     error = kRiffOutOfMemory;
     return nullptr;
   }
   disk->stream = stream;
+  disk->replacement = std::move(replacement);
   if (std::fseek(stream, 0, SEEK_END) == 0) {
     long end = std::ftell(stream);
     disk->size = end > 0 ? end : 0;
@@ -101,7 +113,14 @@ int32_t RiffFile::Close() {
   if (closed_) return kRiffOk;
   int32_t result = WriteBuffer();
   if (disk_) {
-    if (std::fclose(disk_->stream) != 0 && result == kRiffOk) result = kRiffCannotClose;
+    if (disk_->replacement) {
+      // Only a complete file replaces the old one.
+      if (result == kRiffOk) {
+        if (!disk_->replacement->Commit()) result = kRiffCannotClose;
+      }
+    } else if (std::fclose(disk_->stream) != 0 && result == kRiffOk) {
+      result = kRiffCannotClose;
+    }
     disk_.reset();
   }
   closed_ = true;

@@ -71,7 +71,7 @@ FileReplacement::FileReplacement(const std::string& path) : path_(FinalTarget(pa
     std::string candidate = folder + name;
     int fd;
     do {
-      fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      fd = open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);  // read too: Stream() reads back
     } while (fd < 0 && errno == EINTR);
     if (fd >= 0) {
       handle_ = fd;
@@ -85,6 +85,11 @@ FileReplacement::FileReplacement(const std::string& path) : path_(FinalTarget(pa
 FileReplacement::~FileReplacement() { Discard(); }
 
 void FileReplacement::Discard() {
+  if (stream_) {
+    std::fclose(stream_);  // closes the handle too
+    stream_ = nullptr;
+    handle_ = -1;
+  }
   if (handle_ >= 0) {
     close(static_cast<int>(handle_));
     handle_ = -1;
@@ -116,7 +121,16 @@ bool FileReplacement::Write(const void* data, size_t size) {
   return true;
 }
 
+std::FILE* FileReplacement::Stream() {
+  if (!stream_ && ok()) {
+    stream_ = fdopen(static_cast<int>(handle_), "w+b");
+    if (!stream_) ok_ = false;
+  }
+  return stream_;
+}
+
 bool FileReplacement::Commit() {
+  if (stream_ && (std::fflush(stream_) != 0 || std::ferror(stream_))) ok_ = false;
   if (!ok()) {
     Discard();
     return false;
@@ -128,7 +142,12 @@ bool FileReplacement::Commit() {
   if (stat(path_.c_str(), &old) == 0) fchmod(fd, old.st_mode & 07777);
   // Space that the file system only allocates on flushing shows up here.
   bool kept = fsync(fd) == 0;
-  kept = close(fd) == 0 && kept;
+  if (stream_) {
+    kept = std::fclose(stream_) == 0 && kept;
+    stream_ = nullptr;
+  } else {
+    kept = close(fd) == 0 && kept;
+  }
   handle_ = -1;
   if (kept && rename(temporary_.c_str(), path_.c_str()) == 0) {
     temporary_.clear();

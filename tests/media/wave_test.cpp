@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,7 +19,10 @@
 #include "platform/platform.h"
 #include "sound_files.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 namespace kavrel::media {
 namespace {
@@ -171,6 +177,43 @@ TEST_P(SoundRoundTrip, GivesBackTheFormatAndTheSamples) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFormats, SoundRoundTrip, ::testing::ValuesIn(AllRoundTrips()), Name);
+
+// A save that runs out of room (the file-size limit stands in for a full
+// disk) fails and leaves the old file as it was, with nothing beside it.
+TEST_F(SoundFileTest, AFailedSaveLeavesTheOldFile) {
+  const KavrelWaveFormat format = Pcm(1, 22050, 8);
+  const Bytes small = Pattern(100, 1), large = Pattern(100000, 2);
+  for (bool aiff : {false, true}) {
+    const std::string path = Path(aiff ? "keep.aif" : "keep.wav");
+    auto save = [&](const Bytes& b) {
+      auto n = static_cast<uint32_t>(b.size());
+      return aiff ? AiffSaveFile(path.c_str(), n, n, &format, b.data())
+                  : WaveSaveFile(path.c_str(), n, n, &format, b.data());
+    };
+    ASSERT_EQ(save(small), 0);
+    auto read = [](const std::string& p) {
+      std::ifstream in(p, std::ios::binary);
+      return Bytes(std::istreambuf_iterator<char>(in), {});
+    };
+    const Bytes before = read(path);
+    ASSERT_FALSE(before.empty());
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = old;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const int32_t result = save(large);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_NE(result, 0) << (aiff ? "aiff" : "wave");
+    EXPECT_EQ(read(path), before) << (aiff ? "aiff" : "wave");
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_)) ++files;
+    EXPECT_EQ(files, aiff ? 2u : 1u) << "nothing left beside the old files";
+  }
+  messages().clear();  // a report of the failed save is fine
+}
 
 // ---------------------------------------------------------------------------
 // The AIFF layout
