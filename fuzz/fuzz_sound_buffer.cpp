@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "media/wave.h"
+#include "media/sound.h"
 #include "media/wave_decode.h"
 #include "platform/audio.h"
 #include "platform/platform.h"
