@@ -278,6 +278,8 @@ void ShutdownTask(Task* task) {
   platform::Handle first = WindowHandle(task, 1);
   if (first)
     for (uint32_t id = 1; id <= 3; ++id) platform::KillTimer(first, id);
+  // 2: the frame and page animations.
+  if (auto stop = GetWindowHooks().stopAnimations) stop(task);
   // 3: windows -1..-10, then 2..10 (window 1 is invalidated first).
   if (first) platform::InvalidateRect(first, nullptr, true);
   for (int i = 10; i < kWindowCount; ++i) {

@@ -13,6 +13,8 @@ class VarTable;
 }
 namespace kavrel::present {
 struct Window;
+struct FramePlayer;
+struct PageAnimations;
 }
 
 namespace kavrel::kernel {
@@ -95,6 +97,11 @@ struct Task : base::LowAllocated {
   int32_t backdropWidth, backdropHeight;
   int32_t backdropTile, backdropX, backdropY;
   int32_t backdropSlot = -2;      // its colours' palette slot, -2: none
+  // The frame-animation player (made on first use) and the five
+  // page-animation slots; present/ owns both and releases them through
+  // the shutdown hook.
+  present::FramePlayer* framePlayer = nullptr;
+  present::PageAnimations* pageAnimations = nullptr;
 };
 
 inline Task* FromHandle(KavrelTask* handle) { return reinterpret_cast<Task*>(handle); }

@@ -16,6 +16,7 @@
 #include "kernel/task.h"
 #include "platform/platform.h"
 #include "present/events.h"
+#include "present/page_animations.h"
 #include "present/window.h"
 #include "vars/var_table.h"
 
@@ -257,7 +258,9 @@ void Timer(Window& w, uintptr_t id) {
   }
   if (task->eventLock) return;
   if (id == 1) TickScriptTimers(task);
-  // Timer 2 polls media and page animations; neither exists yet.
+  // Timer 2: the media poll (no media of its own yet) and the page
+  // animations.
+  if (id == 2 && AdvanceAnimations(task)) UpdateAll(task);
 }
 
 void Posted(Window& w, uint32_t message, uintptr_t wParam, intptr_t lParam) {
