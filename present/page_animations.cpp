@@ -24,11 +24,6 @@ using kernel::Task;
 
 namespace {
 
-void PostAniEvent(Task* task, int32_t n) {
-  if (platform::Handle first = GetWindowHandle(task, 1))
-    platform::PostMessage(first, platform::kKavrelMsgAni, static_cast<uintptr_t>(n), 0);
-}
-
 // The generator of the system's C library (rand), per task's slots.
 int32_t NextRandom(PageAnimations& a) {
   a.random = a.random * 214013u + 2531011u;
@@ -94,29 +89,6 @@ bool Step(PageAnimations& a, AnimationSlot& s, Task* task, int32_t n) {
 }
 
 }  // namespace
-
-PageAnimations& AnimationsOf(Task* task) {
-  if (!task->pageAnimations) task->pageAnimations = new PageAnimations;
-  return *task->pageAnimations;
-}
-
-void ReleaseAnimations(Task* task) {
-  delete task->pageAnimations;
-  task->pageAnimations = nullptr;
-}
-
-void StopAnimation(Task* task, int32_t n) {
-  if (!task->pageAnimations || n < 1 || n > 5) return;
-  AnimationSlot& s = task->pageAnimations->slots[n - 1];
-  if (s.active && (s.mode & kAniSignalStop)) PostAniEvent(task, n);
-  s.active = false;
-}
-
-void StopAnimationsIn(Task* task, int32_t window) {
-  if (!task->pageAnimations) return;
-  for (int32_t n = 1; n <= 5; ++n)
-    if (task->pageAnimations->slots[n - 1].destination == window) StopAnimation(task, n);
-}
 
 bool AdvanceAnimations(Task* task) {
   if (!task->pageAnimations) return false;

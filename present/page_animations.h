@@ -1,48 +1,12 @@
-// Page animations: five slots per task, each copying successive cells of a
-// film strip from a source page into the current page, advanced by the
-// 100 ms media poll while scripts run, with EV_ANI at their end.
+// Page animations: five slots per task (animation_slots.h), each copying
+// successive cells of a film strip from a source page into the current
+// page, advanced by the 100 ms media poll while scripts run, with EV_ANI at
+// their end.  The ANI command is declared in present_commands.h.
 #pragma once
 
-#include <bitset>
-#include <cstdint>
-#include <vector>
-
-namespace kavrel::kernel {
-struct Task;
-}
+#include "present/animation_slots.h"
 
 namespace kavrel::present {
-
-// Mode flags above the order in the low four bits.
-inline constexpr int32_t kAniIrregular = 0x10, kAniQuietEnd = 0x20, kAniSignalStop = 0x40, kAniDown = 0x80;
-
-struct AnimationSlot {
-  bool active = false;
-  int32_t destination = 0, source = 0;  // window numbers
-  int32_t dx = 0, dy = 0, sx = 0, sy = 0, w = 0, h = 0;
-  int32_t stepX = 0, stepY = 0;         // between cells: (w, 0) or (0, h)
-  int32_t frames = 0, index = 0;
-  int32_t ticks = 1, counter = 0;       // ticks per frame and the count so far
-  int32_t mode = 0;
-  int32_t usedCount = 0;                // mode 8: frames shown so far
-  std::bitset<1000> used;
-  std::vector<int32_t> sequence;
-};
-
-struct PageAnimations {
-  AnimationSlot slots[5];
-  uint32_t random = 1;
-};
-
-// The task's slots, made on first use.
-PageAnimations& AnimationsOf(kernel::Task* task);
-// Stops every slot (no events: the task is going) and releases them.
-void ReleaseAnimations(kernel::Task* task);
-
-// Stops slot n (1..5): EV_ANI is posted when it was active with flag 0x40.
-void StopAnimation(kernel::Task* task, int32_t n);
-// Stops the slots drawing into window number.
-void StopAnimationsIn(kernel::Task* task, int32_t window);
 
 // One 100 ms poll: advances slots 1 to 5 in order.  Returns whether any drew
 // (the caller updates the windows).

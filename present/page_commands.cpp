@@ -14,7 +14,7 @@
 #include "kernel/interpreter.h"
 #include "kernel/task.h"
 #include "platform/platform.h"
-#include "present/page_animations.h"
+#include "present/animation_slots.h"
 #include "present/present_commands.h"
 #include "present/scaling.h"
 #include "present/window.h"

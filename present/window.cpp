@@ -15,7 +15,7 @@
 #include "kernel/task.h"
 #include "platform/platform.h"
 #include "present/backdrop.h"
-#include "present/page_animations.h"
+#include "present/animation_slots.h"
 #include "present/present_commands.h"
 #include "present/scaling.h"
 #include "vars/var_table.h"
