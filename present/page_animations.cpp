@@ -105,9 +105,8 @@ bool AdvanceAnimations(Task* task) {
     if (!dst || !dst->page || !dst->page->HasPicture()) StopAnimation(task, n);
     const int32_t mode = s.mode;
     if (!Step(a, s, task, n)) continue;
-    char name[16];
-    std::snprintf(name, sizeof name, "ANIFRAME%d", n);
-    kernel::SetTaskInt(task, name, s.index);
+    static const char* const kFrameVariables[5] = {"ANIFRAME1", "ANIFRAME2", "ANIFRAME3", "ANIFRAME4", "ANIFRAME5"};
+    kernel::SetTaskInt(task, kFrameVariables[n - 1], s.index);
     s.counter = 0;
     if (mode & kAniIrregular) s.counter = NextRandom(a) % s.ticks - s.ticks / 2;
     int32_t cell = s.index;
