@@ -40,6 +40,9 @@ struct WindowHooks {
   // Fills out for window number (0: the one PAGE names); false when there
   // is no such window.
   bool (*windowAddresses)(Task* task, int32_t number, WindowAddresses& out);
+  // Stops and releases the task's animations; first thing at shutdown,
+  // after the system timers are stopped.
+  void (*stopAnimations)(Task* task);
 };
 
 // The installed hooks (all null until present/ installs them).

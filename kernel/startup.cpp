@@ -279,7 +279,9 @@ void ShutdownTask(Task* task) {
   platform::Handle first = WindowHandle(task, 1);
   if (first)
     for (uint32_t id = 1; id <= 3; ++id) platform::KillTimer(first, id);
-  // 2: sounds stop, the sound system goes, the wave volumes come back.
+  // 2: the frame and page animations, then the sounds stop, the sound
+  // system goes and the wave volumes come back.
+  if (auto stop = GetWindowHooks().stopAnimations) stop(task);
   if (auto release = GetMediaHooks().releaseMedia) release(task);
   // 3: windows -1..-10, then 2..10 (window 1 is invalidated first).
   if (first) platform::InvalidateRect(first, nullptr, true);

@@ -13,6 +13,8 @@ class VarTable;
 }
 namespace kavrel::present {
 struct Window;
+struct FramePlayer;
+struct PageAnimations;
 }
 namespace kavrel::media {
 struct SoundState;
@@ -102,6 +104,13 @@ struct Task : base::LowAllocated {
 
   // ---- sound (media/) ----
   media::SoundState* sound = nullptr;  // made and released through the media hooks
+
+  // ---- animations (present/) ----
+  // The frame-animation player (made on first use) and the five
+  // page-animation slots; present/ owns both and releases them through
+  // the shutdown hook.
+  present::FramePlayer* framePlayer = nullptr;
+  present::PageAnimations* pageAnimations = nullptr;
 };
 
 inline Task* FromHandle(KavrelTask* handle) { return reinterpret_cast<Task*>(handle); }

@@ -17,6 +17,7 @@
 #include "media/sound_commands.h"
 #include "platform/platform.h"
 #include "present/events.h"
+#include "present/page_animations.h"
 #include "present/window.h"
 #include "vars/var_table.h"
 
@@ -263,7 +264,7 @@ void Timer(Window& w, uintptr_t id) {
   }
   if (task->eventLock) return;
   if (id == 1) TickScriptTimers(task);
-  // Timer 2 polls media (page animations are not polled yet).
+  // Timer 2 polls media, then advances the page animations.
   if (id == 2) {
     for (const media::MediaEvent& ended : media::PollMedia(task)) {
       EventInfo e{};
@@ -272,6 +273,7 @@ void Timer(Window& w, uintptr_t id) {
       Finish(task, e);
       if (!kernel::IsAlive(task)) return;
     }
+    if (AdvanceAnimations(task)) UpdateAll(task);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "kernel/interpreter.h"
 #include "kernel/task.h"
 #include "platform/platform.h"
+#include "present/animation_slots.h"
 #include "present/present_commands.h"
 #include "present/scaling.h"
 #include "present/window.h"
@@ -524,7 +525,7 @@ void CmdPlot(ParFile& par) {
 namespace {
 void FillPage(ParFile& par, uint32_t colour) {
   Window& w = CurrentWindow(par.task());
-  // Page animations are not part of this build: there are none to stop.
+  present::StopAnimationsIn(par.task(), w.number);
   present::Fill(*w.page, colour);
   present::InvalidateDirty(w);
 }

@@ -8,6 +8,8 @@
 
 #include "kernel/commands.h"
 #include "kernel/hooks.h"
+#include "present/frame_player.h"
+#include "present/page_animations.h"
 #include "present/present_commands.h"
 #include "present/window.h"
 
@@ -26,6 +28,19 @@ constexpr kernel::CommandHandler kPresentCommands[] = {
     {"PAGE SET", CmdPageSet},
     {"PAGE SHOW", CmdPageShow},
     {"PAGE SIZE", CmdPageSize},
+    {"FRAME ANI", CmdFrameAni},
+    {"FRAME BACKGROUND", CmdFrameBackground},
+    {"FRAME BLOCK", CmdFrameBlock},
+    {"FRAME CLOSE", CmdFrameClose},
+    {"FRAME COPY", CmdFrameCopy},
+    {"FRAME DISCARD", CmdFrameDiscard},
+    {"FRAME INIT", CmdFrameInit},
+    {"FRAME LOAD", CmdFrameLoad},
+    {"FRAME LOOP", CmdFrameLoop},
+    {"FRAME RECT", CmdFrameRect},
+    {"FRAME SHOW", CmdFrameShow},
+    {"FRAME START", CmdFrameStart},
+    {"ANI", CmdAni},
     {"BLACK", CmdBlack},
     {"CENTER", CmdCenter},
     {"CLIP", CmdClip},
@@ -61,6 +76,11 @@ bool WindowAddresses(kernel::Task* task, int32_t number, kernel::WindowAddresses
   return true;
 }
 
+void StopAnimations(kernel::Task* task) {
+  ReleaseAnimations(task);
+  ReleasePlayer(task);
+}
+
 }  // namespace
 
 void RegisterPresentArea() {
@@ -72,6 +92,7 @@ void RegisterPresentArea() {
       .windowHandle = GetWindowHandle,
       .flushWindows = FlushAll,
       .windowAddresses = WindowAddresses,
+      .stopAnimations = StopAnimations,
   });
 }
 

@@ -4,13 +4,22 @@
 // registration in present_area.cpp.
 #pragma once
 
+#include "kavrel.h"
+
 namespace kavrel::kernel {
 class ParFile;
+struct Task;
 }
 
 namespace kavrel::present {
 
 using kernel::ParFile;
+
+// Starts a sound of FRAME ANI's sound list, asynchronously, after stopping
+// any sound that plays.  The sound area installs it; without it a cue that
+// names a sound is a script error.
+using FrameSoundCue = void (*)(kernel::Task* task, const char* name);
+void SetFrameSoundCue(FrameSoundCue cue);
 
 // ---- page commands (page_commands.cpp) --------------------------------------
 void CmdPageOpen(ParFile&);
@@ -46,6 +55,23 @@ void CmdWait(ParFile&);
 void CmdFlush(ParFile&);
 void CmdSleep(ParFile&);
 void CmdMouse(ParFile&);
+
+// ---- frame animations (frame_commands.cpp) ----------------------------------
+void CmdFrameInit(ParFile&);
+void CmdFrameBackground(ParFile&);
+void CmdFrameBlock(ParFile&);
+void CmdFrameClose(ParFile&);
+void CmdFrameDiscard(ParFile&);
+void CmdFrameLoad(ParFile&);
+void CmdFrameShow(ParFile&);
+void CmdFrameCopy(ParFile&);
+void CmdFrameStart(ParFile&);
+void CmdFrameRect(ParFile&);
+void CmdFrameAni(ParFile&);
+void CmdFrameLoop(ParFile&);
+
+// ---- page animations (page_animations.cpp) ----------------------------------
+void CmdAni(ParFile&);
 
 // ---- window commands (window.cpp) -------------------------------------------
 void CmdScaling(ParFile&);

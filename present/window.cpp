@@ -17,6 +17,7 @@
 #include "kernel/task.h"
 #include "platform/platform.h"
 #include "present/backdrop.h"
+#include "present/animation_slots.h"
 #include "present/present_commands.h"
 #include "present/scaling.h"
 #include "vars/var_table.h"
@@ -222,6 +223,7 @@ void HideWindow(Window& w) {
   if (w.task->fullscreen && ws::GetActiveWindow() == w.handle)
     if (ws::Handle first = GetWindowHandle(w.task, 1)) ws::SetActiveWindow(first);
   ws::ShowWindow(w.handle, ws::kSwHide);
+  StopAnimationsIn(w.task, w.number);
   if (w.hots) imaging::DestroyHotMap(w.hots);
   InvalidateDirty(w);
   if (w.page) ReleasePicture(*w.page);
@@ -235,6 +237,7 @@ void NewPage(Window& w, int32_t width, int32_t height, const LogicalPalette& pal
   kernel::SetTaskInt(w.task, "PAGE", w.number);
   // Without colour corrections the colour reads back unchanged.
   kernel::SetTaskInt(w.task, "CURCOLOR", static_cast<int32_t>(w.page->colour));
+  if (w.number > 0 && w.handle) StopAnimationsIn(w.task, w.number);
   if (w.number > 0 && w.handle) {
     FitToPage(w, true);
     Invalidate(w, nullptr, true);

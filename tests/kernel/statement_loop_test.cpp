@@ -57,8 +57,10 @@ TEST(CommandTable, UnknownAndUnbuiltCommands) {
       {"ROLL", "Interpreter: Numeric variable expected in file %s,line 1"},
       {"SPRITE 11, 1", "Error: SPRITE: Illegal page number 11 in file %s,line 1"},
       {"XSPRITE MOVE", "Interpreter: Unknown command 'XSPRITE MOVE' in file %s,line 1"},
-      {"FRAME LOOP", "Error: Command 'FRAME LOOP' is not available yet in file %s,line 1"},
-      {"FRAME LOAD", "Error: Command 'FRAME LOAD' is not available yet in file %s,line 1"},
+      // FRAME LOOP wants its events after the delay; FRAME LOAD would take
+      // the same line without complaint.
+      {"FRAME LOOP 0, 1, 10", "Interpreter: ',' expected in file %s,line 1"},
+      {"MBAR S", "Error: Command 'MBAR SHOW' is not available yet in file %s,line 1"},
   };
   for (const RecognitionCase& c : cases) {
     std::string name = "recognise.par";
