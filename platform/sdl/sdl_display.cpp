@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -622,6 +623,15 @@ bool InitVideo() {
 }  // namespace
 
 bool Available() {
+  // Without a display to open there is nothing to probe, and the probes of
+  // SDL's drivers print their own complaints on standard error.  With X but
+  // no Wayland compositor, the Wayland driver is not tried (SDL_VIDEODRIVER
+  // in the environment still wins).
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* x11 = std::getenv("DISPLAY");
+  const bool hasWayland = wayland && *wayland, hasX11 = x11 && *x11;
+  if (!hasWayland && !hasX11) return false;
+  if (!hasWayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (!InitVideo()) return false;
   const char* driver = SDL_GetCurrentVideoDriver();
   bool real = driver && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0 &&
