@@ -29,11 +29,19 @@
 #endif
 #ifdef KAVREL_ALLOC_ASAN
 #include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
 #define POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
 #define UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+// The leak checker does not know our regions: without them as root regions,
+// an object that only a low block holds (a task's sound state, its
+// animation player) would look leaked while the block lives.
+#define WATCH_ROOTS(p, n) __lsan_register_root_region((p), (n))
+#define UNWATCH_ROOTS(p, n) __lsan_unregister_root_region((p), (n))
 #else
 #define POISON(p, n) ((void)(p), (void)(n))
 #define UNPOISON(p, n) ((void)(p), (void)(n))
+#define WATCH_ROOTS(p, n) ((void)(p), (void)(n))
+#define UNWATCH_ROOTS(p, n) ((void)(p), (void)(n))
 #endif
 
 namespace kavrel::base {
@@ -87,6 +95,7 @@ void* AllocateLocked(size_t size) {
     if (regionSize / 4096 > UINT32_MAX) return nullptr;
     void* region = platform::ReserveLow(regionSize);
     if (!region) return nullptr;
+    WATCH_ROOTS(region, regionSize);
     auto* h = static_cast<Header*>(region);
     h->mark = kLiveMark;
     h->sizeClass = kLargeClass;
@@ -108,6 +117,7 @@ void* AllocateLocked(size_t size) {
       // The rest of the old arena is abandoned; it is small next to a new one.
       void* arena = platform::ReserveLow(kArenaSize);
       if (!arena) return nullptr;
+      WATCH_ROOTS(arena, kArenaSize);
       arenaNext = static_cast<char*>(arena);
       arenaEnd = arenaNext + kArenaSize;
       POISON(arenaNext, kArenaSize);
@@ -134,6 +144,7 @@ void FreeLocked(void* block) {
   if (h->sizeClass == kLargeClass) {
     size_t regionSize = size_t{h->regionPages} * 4096;
     UNPOISON(h, regionSize);  // the address range may be mapped again by others
+    UNWATCH_ROOTS(h, regionSize);
     platform::ReleaseLow(h, regionSize);
     return;
   }

@@ -196,6 +196,13 @@ class InScratch {
 
 }  // namespace
 
+// The task is built before the first input, so that what it holds for the
+// whole run is not taken for a leak of that input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzTask();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InScratch scratch;
   Task* task = FuzzTask();

@@ -54,6 +54,13 @@ class ScratchFolder {
   std::string home_;
 };
 
+// The task is built before the first input, so that what it holds for the
+// whole run is not taken for a leak of that input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzTask();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScratchFolder scratch;
   Task* task = FuzzTask();
