@@ -795,8 +795,11 @@ class Evaluator {
 struct Program {
   const char* end;
   int32_t count;
+  int32_t integer;  // every step an integer step: runs as RunIntCode
   Instr code[1];  // count of them
 };
+
+int32_t RunIntCode(const Instr* code, int32_t count);
 
 Value RunProgram(const Program& p) {
   Value stack[kMaxStack];
@@ -886,11 +889,14 @@ struct IntProgram {
   Instr code[1];  // count of them, every one an integer step
 };
 
-int32_t RunIntProgram(const IntProgram& p) {
+int32_t RunIntProgram(const IntProgram& p) { return RunIntCode(p.code, p.count); }
+
+namespace {
+int32_t RunIntCode(const Instr* code, int32_t count) {
   int32_t stack[kMaxStack];
   int sp = 0;
-  for (int32_t k = 0; k < p.count; ++k) {
-    const Instr& in = p.code[k];
+  for (int32_t k = 0; k < count; ++k) {
+    const Instr& in = code[k];
     switch (in.op) {
       case kPush: stack[sp++] = in.value.i; continue;
       case kLoadInt: std::memcpy(&stack[sp++], in.address, sizeof(int32_t)); continue;
@@ -933,6 +939,7 @@ int32_t RunIntProgram(const IntProgram& p) {
   }
   return stack[0];
 }
+}  // namespace
 
 bool CompileIntArgument(ParFile& par, const char* text, IntOperand& out, const char** end) {
   const char* p = text;
@@ -978,6 +985,7 @@ Value EvaluateArgument(ParFile& par, const char* text, const char** end) {
   if (const PositionEntry* known = par.expressions().Find(text)) {
     if (auto* program = static_cast<const Program*>(known->value)) {
       *end = program->end;
+      if (program->integer) return Int(RunIntCode(program->code, program->count));
       return RunProgram(*program);
     }
     return Evaluate(text, &par, par.task(), end);  // cannot be recorded
@@ -995,6 +1003,9 @@ Value EvaluateArgument(ParFile& par, const char* text, const char** end) {
       program->end = *end;
       program->count = recording.count;
       std::memcpy(program->code, recording.code, static_cast<size_t>(recording.count) * sizeof(Instr));
+      program->integer = 1;
+      for (int32_t k = 0; k < program->count; ++k)
+        if (!IsIntegerStep(program->code[k])) program->integer = 0;
     }
   }
   par.expressions().Insert(text, program);
