@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace kavrel::kernel {
 
@@ -17,6 +18,14 @@ struct IntProgram;  // a recorded integer expression (expr.cpp)
 // evaluating its text.
 int32_t RunIntProgram(const IntProgram& program);
 
+// Variables sit in packed records: their values may be unaligned.
+inline int32_t ReadInt(const int32_t* address) {
+  int32_t v;
+  std::memcpy(&v, address, sizeof v);
+  return v;
+}
+inline void WriteInt(int32_t* address, int32_t v) { std::memcpy(address, &v, sizeof v); }
+
 // An integer argument of a compiled line: a constant, a plain integer
 // variable read on each run, or an integer expression program.
 struct IntOperand {
@@ -27,7 +36,7 @@ struct IntOperand {
   const IntProgram* program;
 
   int32_t Get() const {
-    if (kind == kVariable) return *address;
+    if (kind == kVariable) return ReadInt(address);
     if (kind == kConstant) return value;
     return RunIntProgram(*program);
   }

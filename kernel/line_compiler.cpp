@@ -24,19 +24,19 @@ void RunNothing(ParFile&, const CompiledLine&, int32_t) {}
 
 void RunAdd(ParFile&, const CompiledLine& line, int32_t) {
   int32_t v = line.a.Get();
-  *line.ref = Wrap(int64_t{*line.ref} + v);
+  WriteInt(line.ref, Wrap(int64_t{ReadInt(line.ref)} + v));
 }
 void RunSub(ParFile&, const CompiledLine& line, int32_t) {
   int32_t v = line.a.Get();
-  *line.ref = Wrap(int64_t{*line.ref} - v);
+  WriteInt(line.ref, Wrap(int64_t{ReadInt(line.ref)} - v));
 }
 void RunMul(ParFile&, const CompiledLine& line, int32_t) {
   int32_t v = line.a.Get();
-  *line.ref = Wrap(int64_t{*line.ref} * v);
+  WriteInt(line.ref, Wrap(int64_t{ReadInt(line.ref)} * v));
 }
-void RunSet(ParFile&, const CompiledLine& line, int32_t) { *line.ref = line.a.Get(); }
-void RunInc(ParFile&, const CompiledLine& line, int32_t) { *line.ref = Wrap(int64_t{*line.ref} + 1); }
-void RunDec(ParFile&, const CompiledLine& line, int32_t) { *line.ref = Wrap(int64_t{*line.ref} - 1); }
+void RunSet(ParFile&, const CompiledLine& line, int32_t) { WriteInt(line.ref, line.a.Get()); }
+void RunInc(ParFile&, const CompiledLine& line, int32_t) { WriteInt(line.ref, Wrap(int64_t{ReadInt(line.ref)} + 1)); }
+void RunDec(ParFile&, const CompiledLine& line, int32_t) { WriteInt(line.ref, Wrap(int64_t{ReadInt(line.ref)} - 1)); }
 
 void RunIf(ParFile& par, const CompiledLine& line, int32_t) {
   if (line.a.Get() == 0) par.SetCurrentLine(line.target);
@@ -61,8 +61,8 @@ void RunNext(ParFile& par, const CompiledLine& line, int32_t n) {
   BlockRecord* b = OwnBlock(par, BlockRecord::kFor, n);
   const CompiledLine* open = b ? Opening(par, b) : nullptr;
   if (!open || !open->ref) return ByHandler(par, line);
-  int32_t v = static_cast<int32_t>(static_cast<uint32_t>(*open->ref) + static_cast<uint32_t>(b->step));
-  *open->ref = v;
+  int32_t v = static_cast<int32_t>(static_cast<uint32_t>(ReadInt(open->ref)) + static_cast<uint32_t>(b->step));
+  WriteInt(open->ref, v);
   bool done = (b->step > 0 && v > b->limit) || (b->step < 0 && v < b->limit) || b->step == 0;
   if (done) par.PopBlock();
   else par.SetCurrentLine(b->startLine);
