@@ -154,6 +154,14 @@ NumRef ParFile::NumericRef() {
   return r;
 }
 
+int32_t* ParFile::KnownIntRef(const char* text, const char** end) const {
+  const PositionEntry* known = references_.Find(text);
+  auto* k = known ? static_cast<const KnownReference*>(known->value) : nullptr;
+  if (!k || k->ref.kind != RefKind::kInt) return nullptr;
+  *end = k->end;
+  return static_cast<int32_t*>(k->ref.address);
+}
+
 NumRef ParFile::NumericRefAt(bool allowArrays) {
   NestingGuard guard(kInterpreter);
   SkipBlanks();
@@ -256,7 +264,35 @@ uint32_t ParFile::MemoryHandle() {
   return static_cast<uint32_t>(handle);
 }
 
+namespace {
+// A resolved reference to a string variable or a local string.
+struct KnownString {
+  char* address;
+  const char* end;
+};
+}  // namespace
+
 char* ParFile::StringRef() {
+  // A plain string reference is resolved once; an indirect one every time.
+  const char* start = position_;
+  if (!transientText_)
+    if (const PositionEntry* known = stringReferences_.Find(start))
+      if (auto* k = static_cast<const KnownString*>(known->value)) {
+        position_ = k->end;
+        return k->address;
+      }
+  char* s = StringRefAt();
+  const char* q = start;
+  while (IsBlank(static_cast<unsigned char>(*q))) ++q;
+  if (!transientText_ && *q != '[') {
+    auto* k = static_cast<KnownString*>(base::Allocate(sizeof(KnownString)));
+    if (k) *k = KnownString{s, position_};
+    stringReferences_.Insert(start, k);
+  }
+  return s;
+}
+
+char* ParFile::StringRefAt() {
   NestingGuard guard(kInterpreter);
   SkipBlanks();
   const char* p = position_;
@@ -355,7 +391,9 @@ void ParFile::StringArgument(char* out, bool trailingBlank) {
     return;
   }
   char* s = StringRef();
-  std::snprintf(out, kStringBuffer, "%s", s);
+  size_t n = strnlen(s, kStringBuffer - 1);
+  std::memcpy(out, s, n);
+  out[n] = 0;
 }
 
 void ParFile::FormattedText(char* out, size_t outSize) {

@@ -29,8 +29,8 @@ const char* ReadWordFrom(const char* p, char word[20]);
 
 namespace {
 
-// Nested subroutine calls a file may have open at once (each record holds
-// copies of all twenty locals).
+// Nested subroutine calls a file may have open at once (each call saves the
+// caller's locals).
 constexpr int32_t kMaxCallDepth = 10000;
 // Nested statement loops started by DO and EXEC (each costs machine stack).
 constexpr int32_t kMaxNestedRuns = 64;
@@ -41,11 +41,9 @@ thread_local int32_t nestedRuns = 0;
 // Block records
 // ---------------------------------------------------------------------------
 
-BlockRecord* NewRecord(int32_t kind) {
-  auto* b = new BlockRecord;
+BlockRecord* NewRecord(ParFile& par, int32_t kind) {
+  BlockRecord* b = par.NewBlock(kind);
   if (!b) report_error(kFatal, "Out of memory");
-  std::memset(static_cast<void*>(b), 0, sizeof *b);
-  b->kind = kind;
   return b;
 }
 
@@ -284,7 +282,7 @@ void CmdWhile(ParFile& par) {
   int32_t condition = par.IntArgument();
   FindPartner(par, Partner::kWhile);
   if (!condition) return;  // continue after the WEND
-  BlockRecord* b = NewRecord(BlockRecord::kWhile);
+  BlockRecord* b = NewRecord(par, BlockRecord::kWhile);
   b->startLine = line;
   b->endLine = par.currentLine();
   b->position = after;
@@ -303,7 +301,7 @@ void CmdWend(ParFile& par) {
 void CmdRepeat(ParFile& par) {
   int32_t line = par.currentLine();
   FindPartner(par, Partner::kRepeat);
-  BlockRecord* b = NewRecord(BlockRecord::kRepeat);
+  BlockRecord* b = NewRecord(par, BlockRecord::kRepeat);
   b->startLine = line;
   b->endLine = par.currentLine();
   Push(par, b);
@@ -328,7 +326,7 @@ void CmdFor(ParFile& par) {
   int32_t limit = par.IntArgument();
   int32_t step = par.AcceptComma() ? par.IntArgument() : 1;
   FindPartner(par, Partner::kFor);
-  BlockRecord* b = NewRecord(BlockRecord::kFor);
+  BlockRecord* b = NewRecord(par, BlockRecord::kFor);
   b->startLine = line;
   b->endLine = par.currentLine();
   b->limit = limit;
@@ -424,7 +422,7 @@ void CmdSwitch(ParFile& par) {
       report_error(kInterpreter, "'SWITCH' without 'ENDSWITCH'");
     }
   }
-  BlockRecord* b = NewRecord(BlockRecord::kSwitch);
+  BlockRecord* b = NewRecord(par, BlockRecord::kSwitch);
   b->startLine = -1;
   b->endLine = endLine;
   Push(par, b);
@@ -487,12 +485,18 @@ void CmdSubroutine(ParFile& par) {
   par.SetCurrentLine(line);
   par.SetPosition(after);
 
-  // The new locals, read before anything changes.
+  // The new locals, read before anything changes.  When no line of the
+  // file can reach a local string, the strings are neither saved nor
+  // cleared: nothing could tell.
+  bool strings = par.reachesLocalStrings();
   int32_t ints[10] = {};
-  char strings[10][kLocalStringSize] = {};
+  char argumentStrings[10][kLocalStringSize];
   par.SkipBlanks();
-  if (par.MoreArguments() && !(par.position()[0] == '-' && par.position()[1] == '>'))
-    ReadArgumentsInto(par, ints, strings);
+  bool arguments = par.MoreArguments() && !(par.position()[0] == '-' && par.position()[1] == '>');
+  if (arguments) {
+    if (strings) std::memset(argumentStrings, 0, sizeof argumentStrings);
+    ReadArgumentsInto(par, ints, argumentStrings);
+  }
   NumRef result{nullptr, RefKind::kInt};
   if (par.AcceptArrow()) result = par.IntOrCharRef();
 
@@ -504,18 +508,26 @@ void CmdSubroutine(ParFile& par) {
     }
   if (depth > kMaxCallDepth) report_error(kInterpreter, "Subroutine calls nested too deeply");
 
-  BlockRecord* b = NewRecord(BlockRecord::kCall);
+  BlockRecord* b = NewRecord(par, BlockRecord::kCall);
   b->startLine = line;
   b->limit = depth;
   b->result = result.address;
   b->resultIsChar = result.kind == RefKind::kChar;
   std::memcpy(b->savedInts, par.localInts(), sizeof b->savedInts);
-  std::memcpy(b->savedStrings, par.localStrings(), sizeof b->savedStrings);
+  if (strings) {
+    if (!par.SaveLocalStrings()) {
+      par.PushBlock(b);
+      par.PopBlock();
+      report_error(kFatal, "Out of memory");
+    }
+    b->savedStrings = 1;
+  }
   Push(par, b);
   std::memcpy(par.localInts(), ints, sizeof ints);
-  for (int i = 0; i < 10; ++i) {
-    std::memcpy(par.localStrings()[i], strings[i], kLocalStringSize);
-    par.localStrings()[i][0] = static_cast<char>(kLocalCapacity);
+  if (strings) {
+    if (arguments) std::memcpy(par.localStrings(), argumentStrings, sizeof argumentStrings);
+    else std::memset(par.localStrings(), 0, sizeof argumentStrings);
+    for (int i = 0; i < 10; ++i) par.localStrings()[i][0] = static_cast<char>(kLocalCapacity);
   }
   par.GoToLine(target);
 }
@@ -531,7 +543,7 @@ void CmdReturn(ParFile& par) {
     return;
   }
   std::memcpy(par.localInts(), call->savedInts, sizeof par.localInts());
-  std::memcpy(par.localStrings(), call->savedStrings, sizeof par.localStrings());
+  if (call->savedStrings) par.RestoreLocalStrings();
   if (call->result) {
     if (call->resultIsChar) *static_cast<uint8_t*>(call->result) = static_cast<uint8_t>(value);
     else std::memcpy(call->result, &value, sizeof value);

@@ -31,7 +31,7 @@ enum Token : int {
   kInt = 256, kFloat, kString, kFunction,
   kShl, kShr, kLe, kGe, kNe, kEqEq, kAndAnd, kOrOr,
   // Instructions of a recorded expression that are not operator tokens.
-  kNegate, kPush, kLoadInt, kLoadFloat, kCall, kSelect,
+  kNegate, kPush, kLoadInt, kLoadFloat, kCall, kSelect, kLenOf,
 };
 
 // The binary operators by precedence level, lowest first; 0: not binary.
@@ -128,10 +128,10 @@ Value UnaryOp(int op, const Value& v) {
 
 // One step of a recorded expression.
 struct Instr {
-  int32_t op;     // a binary operator token, kNegate, '!', '~', kPush, kLoadInt, kLoadFloat, kCall, kSelect
+  int32_t op;     // a binary operator token, kNegate, '!', '~', kPush, kLoadInt, kLoadFloat, kCall, kSelect, kLenOf
   int32_t fn;     // kCall: the function
   Value value;    // kPush: the constant
-  const void* address;  // kLoadInt, kLoadFloat: the variable
+  const void* address;  // kLoadInt, kLoadFloat: the variable; kLenOf: the string
 };
 
 // Where the value of the current token came from, so that a recording can
@@ -284,6 +284,9 @@ class Evaluator {
   Recording* recording_;  // null: not recording
   Origin origin_ = Origin::kConstant;
   const void* originAddress_ = nullptr;
+  // A string token's variable (a named or local string read whole), so
+  // that LEN of it can be recorded; null for other strings.
+  const char* stringAddress_ = nullptr;
 
   void Emit(const Instr& instr, int stackChange) {
     Recording* r = recording_;
@@ -331,6 +334,7 @@ class Evaluator {
     while (*pos_ == ' ' || *pos_ == 8) ++pos_;
     tokStart_ = pos_;
     origin_ = Origin::kConstant;
+    stringAddress_ = nullptr;
     unsigned char c = static_cast<unsigned char>(*pos_);
     if (c == 0) {
       tok_ = kEnd;
@@ -482,7 +486,10 @@ class Evaluator {
       ival_ = static_cast<unsigned char>(s[index]);
       return;
     }
-    std::snprintf(str_, sizeof str_, "%s", s);
+    size_t n = strnlen(s, sizeof str_ - 1);
+    std::memcpy(str_, s, n);
+    str_[n] = 0;
+    stringAddress_ = s;
     pos_ = p;
     tok_ = kString;
   }
@@ -724,9 +731,11 @@ class Evaluator {
     Next();
     Value x = Int(0);
     char text[kStringMax] = {};
+    const char* lengthOf = nullptr;  // LEN of a string variable: recordable
     if (f->fn == Fn::kExist || f->fn == Fn::kLen) {
       if (tok_ != kString) Fail("String type expected");
       std::memcpy(text, str_, sizeof text);
+      if (f->fn == Fn::kLen) lengthOf = stringAddress_;
       Next();
     } else if (f->hasArgument) {
       x = Expression();
@@ -735,6 +744,7 @@ class Evaluator {
     Value result = Apply(f->fn, x, text);
     if (IsPure(f->fn))
       Emit(Instr{kCall, static_cast<int32_t>(f->fn), Int(f->hasArgument ? 1 : 0), nullptr}, f->hasArgument ? 0 : 1);
+    else if (lengthOf) Emit(Instr{kLenOf, 0, {}, lengthOf}, 1);
     else NotRecordable();
     Next();
     return result;
@@ -785,8 +795,11 @@ class Evaluator {
 struct Program {
   const char* end;
   int32_t count;
+  int32_t integer;  // every step an integer step: runs as RunIntCode
   Instr code[1];  // count of them
 };
+
+int32_t RunIntCode(const Instr* code, int32_t count);
 
 Value RunProgram(const Program& p) {
   Value stack[kMaxStack];
@@ -820,6 +833,7 @@ Value RunProgram(const Program& p) {
         stack[sp - 1] = Truth(stack[sp - 1]) ? a : b;
         break;
       }
+      case kLenOf: stack[sp++] = Int(static_cast<int32_t>(std::strlen(static_cast<const char*>(in.address)))); break;
       default: {
         Value r = stack[--sp];
         Value& l = stack[sp - 1];
@@ -846,13 +860,132 @@ Value RunProgram(const Program& p) {
   return stack[0];
 }
 
+// ---- integer programs of compiled lines ----------------------------------
+
+// Whether the recorded step works on integers only and gives one.
+bool IsIntegerStep(const Instr& in) {
+  switch (in.op) {
+    case kPush: return !in.value.isFloat;
+    case kLoadInt: case kLenOf: case kSelect: case kNegate: case '!': case '~': return true;
+    case kLoadFloat: return false;
+    case kCall: {
+      auto fn = static_cast<Fn>(in.fn);
+      return fn == Fn::kAbs || fn == Fn::kSgn || fn == Fn::kTicker;
+    }
+    default: return BinaryLevel(in.op) != 0;
+  }
+}
+
+int32_t Divide(int op, int32_t l, int32_t r) {
+  if (r == 0) Fail("Division by zero");
+  if (r == -1) return op == '/' ? Wrap(-int64_t{l}) : 0;
+  return op == '/' ? l / r : l % r;
+}
+
 }  // namespace
+
+struct IntProgram {
+  int32_t count;
+  Instr code[1];  // count of them, every one an integer step
+};
+
+int32_t RunIntProgram(const IntProgram& p) { return RunIntCode(p.code, p.count); }
+
+namespace {
+int32_t RunIntCode(const Instr* code, int32_t count) {
+  int32_t stack[kMaxStack];
+  int sp = 0;
+  for (int32_t k = 0; k < count; ++k) {
+    const Instr& in = code[k];
+    switch (in.op) {
+      case kPush: stack[sp++] = in.value.i; continue;
+      case kLoadInt: std::memcpy(&stack[sp++], in.address, sizeof(int32_t)); continue;
+      case kLenOf: stack[sp++] = static_cast<int32_t>(std::strlen(static_cast<const char*>(in.address))); continue;
+      case kNegate: stack[sp - 1] = Wrap(-int64_t{stack[sp - 1]}); continue;
+      case '!': stack[sp - 1] = !stack[sp - 1]; continue;
+      case '~': stack[sp - 1] = ~stack[sp - 1]; continue;
+      case kCall:
+        if (in.value.i) stack[sp - 1] = ApplyPure(static_cast<Fn>(in.fn), Int(stack[sp - 1])).i;
+        else stack[sp++] = ApplyPure(static_cast<Fn>(in.fn), Int(0)).i;
+        continue;
+      case kSelect:
+        sp -= 2;
+        stack[sp - 1] = stack[sp - 1] ? stack[sp] : stack[sp + 1];
+        continue;
+      default: break;
+    }
+    int32_t r = stack[--sp];
+    int32_t& l = stack[sp - 1];
+    switch (in.op) {
+      case '+': l = Wrap(int64_t{l} + r); break;
+      case '-': l = Wrap(int64_t{l} - r); break;
+      case '*': l = Wrap(int64_t{l} * r); break;
+      case '/': case '%': l = Divide(in.op, l, r); break;
+      case '&': l &= r; break;
+      case '|': l |= r; break;
+      case '^': l ^= r; break;
+      case kShl: l = static_cast<int32_t>(static_cast<uint32_t>(l) << (static_cast<unsigned>(r) & 31u)); break;
+      case kShr: l >>= (static_cast<unsigned>(r) & 31u); break;
+      case '<': l = l < r; break;
+      case '>': l = l > r; break;
+      case kLe: l = l <= r; break;
+      case kGe: l = l >= r; break;
+      case '=': case kEqEq: l = l == r; break;
+      case '#': case kNe: l = l != r; break;
+      case kAndAnd: l = (l != 0) && (r != 0); break;
+      case kOrOr: l = (l != 0) || (r != 0); break;
+      default: Fail("Syntax error");
+    }
+  }
+  return stack[0];
+}
+}  // namespace
+
+bool CompileIntArgument(ParFile& par, const char* text, IntOperand& out, const char** end) {
+  const char* p = text;
+  while (IsBlank(static_cast<unsigned char>(*p))) ++p;
+  if (*p == '&') return false;
+  if (*p == ',' || (p[0] == '-' && p[1] == '>')) {
+    out = IntOperand{IntOperand::kConstant, 0, nullptr, nullptr};
+    *end = p;
+    return true;
+  }
+  const PositionEntry* known = par.expressions().Find(p);
+  auto* program = known ? static_cast<const Program*>(known->value) : nullptr;
+  if (!program) return false;
+  for (int32_t k = 0; k < program->count; ++k)
+    if (!IsIntegerStep(program->code[k])) return false;
+  *end = program->end;
+  const Instr& first = program->code[0];
+  if (program->count == 1 && first.op == kPush) {
+    out = IntOperand{IntOperand::kConstant, first.value.i, nullptr, nullptr};
+    return true;
+  }
+  if (program->count == 1 && first.op == kLoadInt) {
+    out = IntOperand{IntOperand::kVariable, 0, static_cast<const int32_t*>(first.address), nullptr};
+    return true;
+  }
+  const IntProgram* compiled = nullptr;
+  if (const PositionEntry* e = par.intPrograms().Find(p)) compiled = static_cast<const IntProgram*>(e->value);
+  if (!compiled) {
+    auto* made = static_cast<IntProgram*>(
+        base::Allocate(static_cast<uint32_t>(sizeof(IntProgram) + (program->count - 1) * sizeof(Instr))));
+    if (!made) return false;
+    made->count = program->count;
+    std::memcpy(made->code, program->code, static_cast<size_t>(program->count) * sizeof(Instr));
+    par.intPrograms().Insert(p, made);
+    compiled = made;
+  }
+  out = IntOperand{IntOperand::kProgram, 0, nullptr, compiled};
+  return true;
+}
 
 Value EvaluateArgument(ParFile& par, const char* text, const char** end) {
   if (par.InTransientText()) return Evaluate(text, &par, par.task(), end);
   if (const PositionEntry* known = par.expressions().Find(text)) {
     if (auto* program = static_cast<const Program*>(known->value)) {
       *end = program->end;
+      if (program->integer) return Int(RunIntCode(program->code, program->count));
       return RunProgram(*program);
     }
     return Evaluate(text, &par, par.task(), end);  // cannot be recorded
@@ -870,6 +1003,9 @@ Value EvaluateArgument(ParFile& par, const char* text, const char** end) {
       program->end = *end;
       program->count = recording.count;
       std::memcpy(program->code, recording.code, static_cast<size_t>(recording.count) * sizeof(Instr));
+      program->integer = 1;
+      for (int32_t k = 0; k < program->count; ++k)
+        if (!IsIntegerStep(program->code[k])) program->integer = 0;
     }
   }
   par.expressions().Insert(text, program);

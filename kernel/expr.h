@@ -18,4 +18,10 @@ Value Evaluate(const char* text, ParFile* par, Task* task, const char** end);
 // program instead of reading the text again.  Same values, same errors.
 Value EvaluateArgument(ParFile& par, const char* text, const char** end);
 
+// The integer argument at text as an operand of a compiled line, when its
+// expression was recorded (it ran before) and works on integers only (no
+// float variable, constant or function); *end is where it ends.  False
+// otherwise: the argument is then read from the text on each run.
+bool CompileIntArgument(ParFile& par, const char* text, IntOperand& out, const char** end);
+
 }  // namespace kavrel::kernel

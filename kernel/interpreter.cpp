@@ -12,6 +12,7 @@
 #include "kernel/errors.h"
 #include "kernel/hooks.h"
 #include "kernel/kernel_commands.h"
+#include "kernel/line_compiler.h"
 #include "kernel/task.h"
 #include "vars/var_table.h"
 
@@ -71,21 +72,30 @@ void Trace(const ParFile& par) {
 // second word) in the per-line command record.
 const Command kNoCommand{"", nullptr};
 
-thread_local uint64_t statementsRun = 0;
-thread_local uint64_t statementLimit = 0;  // statementsRun value that ends the task; 0: none
-thread_local void (*limitAction)() = nullptr;
+// The thread's statement count and limit.  The loop finds them once per
+// run through Counters(), which is kept out of line so that the address is
+// not looked up again for every statement.
+struct StatementCounters {
+  uint64_t run = 0;
+  uint64_t limit = 0;  // the run value that ends the task; 0: none
+  void (*action)() = nullptr;
+};
+thread_local StatementCounters counters;
 
-void StatementLimitReached() {
-  if (limitAction) limitAction();
+[[gnu::noinline]] StatementCounters* Counters() { return &counters; }
+
+[[gnu::noinline]] void StatementLimitReached() {
+  if (void (*action)() = Counters()->action) action();
   else KavrelErrorHandler();
 }
 
 }  // namespace
 
-uint64_t StatementsRun() { return statementsRun; }
+uint64_t StatementsRun() { return Counters()->run; }
 void SetStatementLimit(uint64_t count, void (*onLimit)()) {
-  statementLimit = count ? statementsRun + count : 0;
-  limitAction = count ? onLimit : nullptr;
+  StatementCounters* c = Counters();
+  c->limit = count ? c->run + count : 0;
+  c->action = count ? onLimit : nullptr;
 }
 
 void SetTaskInt(Task* task, const char* name, int32_t value) {
@@ -116,9 +126,27 @@ int32_t StatementLoop(ParFile& par, const char* label, int32_t startLine) {
   SetParNames(par);
   Task* task = par.task();
   FaultReportScope faults(par);
+  // The thread's counters, found once for the run.
+  StatementCounters* const counted = Counters();
+  uint64_t& run = counted->run;
+  const uint64_t& limit = counted->limit;
+  const int32_t* traceLevel = task ? &task->traceLevel : nullptr;
   char word[20];
   for (;;) {
     try {
+      // Compiled lines run one after another without going back to the
+      // text; the first line without a runner (or past the end) goes on
+      // below.  Tracing shows every line, so it takes the path below.
+      for (;;) {
+        int32_t n = par.currentLine();
+        if (n < 1 || n > par.lineCount()) break;
+        CompiledLine* line = par.KnownCommand(n);
+        if (!line || !line->run || (traceLevel && *traceLevel > 1)) break;
+        if (++run == limit) StatementLimitReached();
+        line->run(par, *line, n);
+        par.SetCurrentLine(par.currentLine() + 1);
+      }
+      par.GoToLine(par.currentLine());
       if (!par.position()) {
         // Past the last line: an implicit RETURN 0.
         static const char kZero[] = "0\r";
@@ -136,25 +164,32 @@ int32_t StatementLoop(ParFile& par, const char* label, int32_t startLine) {
         par.SetPosition(p);
         char c = *p;
         if (!(c == '\r' || c == '/' || c == ':' || c == ';')) {
-          if (++statementsRun == statementLimit) StatementLimitReached();
-          if (task && task->traceLevel > 1) Trace(par);
+          if (++run == limit) StatementLimitReached();
+          if (traceLevel && *traceLevel > 1) Trace(par);
           par.ClearReturn();
           // A line's command is recognised once; later runs of the line
           // start at its arguments.
+          int32_t n = par.currentLine();
           const Command* cmd;
-          LineCommand* known = par.KnownCommand(par.currentLine());
+          CompiledLine* known = par.KnownCommand(n);
           if (known && known->command) {
             cmd = known->command == &kNoCommand ? nullptr : known->command;
             par.SetPosition(known->arguments);
           } else {
             par.ReadWord(word);
             cmd = RecognizeCommand(par, word);
-            if (known) *known = LineCommand{cmd ? cmd : &kNoCommand, par.position()};
+            if (known) {
+              *known = CompiledLine{};
+              known->command = cmd ? cmd : &kNoCommand;
+              known->arguments = par.position();
+            }
           }
           if (cmd) {
             if (!cmd->handler) report_error(kError, "Command '%s' is not available yet", cmd->name);
             cmd->handler(par);
             if (par.returning()) return par.returnValue();
+            // The first run that succeeds builds the line's compiled form.
+            if (known && known->state == CompiledLine::kUntried) CompileLine(par, *known, n);
           }
         }
       }

@@ -89,10 +89,30 @@ void ParFile::ResetLocals() {
 }
 
 void ParFile::FreeBlocks() {
-  while (BlockRecord* b = blockStack_) {
-    blockStack_ = b->next;
-    delete b;
+  while (blockStack_) PopBlock();
+}
+
+bool ParFile::SaveLocalStrings() {
+  constexpr uint32_t kFrame = sizeof localStrings_;
+  if (savedStringsUsed_ + kFrame > savedStringsSize_) {
+    uint32_t size = savedStringsSize_ ? savedStringsSize_ * 2 : 8 * kFrame;
+    auto* grown = static_cast<char*>(base::Reallocate(savedStrings_, size));
+    if (!grown) return false;
+    savedStrings_ = grown;
+    savedStringsSize_ = size;
   }
+  std::memcpy(savedStrings_ + savedStringsUsed_, localStrings_, kFrame);
+  savedStringsUsed_ += kFrame;
+  return true;
+}
+
+void ParFile::RestoreLocalStrings() {
+  constexpr uint32_t kFrame = sizeof localStrings_;
+  if (savedStringsUsed_ >= kFrame) std::memcpy(localStrings_, savedStrings_ + savedStringsUsed_ - kFrame, kFrame);
+}
+
+void ParFile::DropSavedStrings() {
+  if (savedStringsUsed_ >= sizeof localStrings_) savedStringsUsed_ -= static_cast<uint32_t>(sizeof localStrings_);
 }
 
 bool ParFile::TakeText(char* text, size_t length) {
@@ -226,6 +246,11 @@ ParFile::~ParFile() {
   base::Deallocate(jumpTable_);
   base::Deallocate(lineCommands_);
   FreeBlocks();
+  while (BlockRecord* b = freeBlocks_) {
+    freeBlocks_ = b->next;
+    base::Deallocate(b);
+  }
+  base::Deallocate(savedStrings_);
   // The callers go one by one, each detached from its own caller first,
   // so that a long chain of calls does not nest destructors.
   while (caller_) caller_ = std::move(caller_->caller_);
@@ -249,11 +274,29 @@ void ParFile::Prescan() {
   position_ = readPosition_ = lineCount_ > 0 ? lines_[0] : nullptr;
   jumpTable_ = static_cast<int32_t*>(base::Allocate(static_cast<uint32_t>((lineCount_ + 1) * sizeof(int32_t))));
   lineCommands_ =
-      static_cast<LineCommand*>(base::Allocate(static_cast<uint32_t>((lineCount_ + 1) * sizeof(LineCommand))));
+      static_cast<CompiledLine*>(base::Allocate(static_cast<uint32_t>((lineCount_ + 1) * sizeof(CompiledLine))));
+  PrescanLocalStrings();
   if (!jumpTable_) return;
   for (int32_t i = 0; i < lineCount_; ++i) jumpTable_[i] = -1;
   PrescanLabels();
   PrescanBlocks();
+}
+
+void ParFile::PrescanLocalStrings() {
+  // A local string is reached by its name @n$, through an indirect name
+  // ('[' that does not follow a '$' or an array number) or through the text
+  // of a DO.  A '[' inside quotes counts too: the test errs towards saving.
+  char word[20];
+  for (int32_t i = 0; i < lineCount_ && !reachesLocalStrings_; ++i) {
+    const char* l = lines_[i];
+    ReadWordAt(l, word);
+    if (!std::strcmp(word, "DO")) reachesLocalStrings_ = 1;
+    for (const char* p = l; !reachesLocalStrings_ && !IsLineEnd(static_cast<unsigned char>(*p)); ++p) {
+      if (p[0] == '@' && IsDigit(static_cast<unsigned char>(p[1])) && p[2] == '$') reachesLocalStrings_ = 1;
+      if (p[0] == '[' && (p == l || !(p[-1] == '$' || IsDigit(static_cast<unsigned char>(p[-1])))))
+        reachesLocalStrings_ = 1;
+    }
+  }
 }
 
 void ParFile::PrescanLabels() {

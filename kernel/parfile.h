@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/alloc.h"
+#include "kernel/compiled_line.h"
 #include "kernel/position_map.h"
 
 namespace kavrel::kernel {
@@ -15,20 +16,13 @@ namespace kavrel::kernel {
 struct Task;
 struct Command;
 
-// What the statement loop learned about a line the first time it ran it:
-// the command and where its arguments start.  Line texts never change, so
-// this stays right for the life of the file.
-struct LineCommand {
-  const Command* command;  // null: not yet known
-  const char* arguments;
-};
-
 inline constexpr int kLocalStringSize = 260;  // capacity byte, 255 characters, terminator, slack
 inline constexpr int kLocalCapacity = 255;
 inline constexpr int kStringBuffer = 256;     // string arguments: 255 characters and a terminator
 
 // One open loop, switch or subroutine call (newest first on the block stack).
-struct BlockRecord : base::LowAllocated {
+// Records come from the file's free list and go back to it.
+struct BlockRecord {
   enum Kind : int32_t { kCall = 1, kWhile = 2, kRepeat = 3, kSwitch = 4, kFor = 5 };
   int32_t startLine;
   int32_t endLine;
@@ -40,7 +34,7 @@ struct BlockRecord : base::LowAllocated {
   int32_t resultIsChar;
   BlockRecord* next;
   int32_t kind;
-  char savedStrings[10][kLocalStringSize];
+  int32_t savedStrings;   // call: 1 when the caller's local strings were saved
 };
 
 // What a numeric variable reference points at.
@@ -129,9 +123,13 @@ class ParFile : public base::LowAllocated {
   }
   // Whether every block statement has its partner in the jump table.
   bool blockTableValid() const { return blockTableValid_ != 0; }
-  // The statement loop's record of line n, or null when there is no room
-  // for records.
-  LineCommand* KnownCommand(int32_t n) { return lineCommands_ ? &lineCommands_[n - 1] : nullptr; }
+  // The statement loop's record of line n (1..lineCount), or null when
+  // there is no room for records.  Line texts never change, so a record
+  // stays right for the life of the file.
+  CompiledLine* KnownCommand(int32_t n) { return lineCommands_ ? &lineCommands_[n - 1] : nullptr; }
+  // Whether any line could reach the local strings (@n$, an indirect name,
+  // DO): when none can, subroutine calls need not save and clear them.
+  bool reachesLocalStrings() const { return reachesLocalStrings_ != 0; }
 
   // ---- the statement being run --------------------------------------------
   // Where the scanners read: in the current line, or in transient text.
@@ -162,17 +160,38 @@ class ParFile : public base::LowAllocated {
   char (&localStrings())[10][kLocalStringSize] { return localStrings_; }
   // Newest open block first; the file owns the records.
   BlockRecord* blocks() const { return blockStack_; }
+  // A cleared record of the given kind, from the free list when it has one
+  // (null when memory is short).
+  BlockRecord* NewBlock(int32_t kind) {
+    BlockRecord* b = freeBlocks_;
+    if (b) freeBlocks_ = b->next;
+    else if (!(b = static_cast<BlockRecord*>(base::Allocate(sizeof(BlockRecord))))) return nullptr;
+    *b = BlockRecord{};
+    b->kind = kind;
+    return b;
+  }
   void PushBlock(BlockRecord* b) {
     b->next = blockStack_;
     blockStack_ = b;
   }
+  // Drops the newest record (and the strings its call saved).
   void PopBlock() {
     BlockRecord* b = blockStack_;
     blockStack_ = b->next;
-    delete b;
+    if (b->savedStrings) DropSavedStrings();
+    b->next = freeBlocks_;
+    freeBlocks_ = b;
   }
+  // The caller's local strings of the open calls that saved them, newest
+  // last: Save copies them onto the stack (false when memory is short),
+  // Restore copies the newest back; the call's record drops them.
+  bool SaveLocalStrings();
+  void RestoreLocalStrings();
+  void DropSavedStrings();
   // The argument expressions recorded for the file's text (expr.cpp).
   PositionMap& expressions() { return expressions_; }
+  // The integer programs compiled lines run, by the text they came from.
+  PositionMap& intPrograms() { return intPrograms_; }
 
   // ---- argument scanning (at position; none reads past the line's CR) -----
   void SkipBlanks();
@@ -189,6 +208,10 @@ class ParFile : public base::LowAllocated {
   int StringNext();  // 1 string, 2 memory handle ('*'), 0 otherwise
 
   NumRef NumericRef();
+  // The plain integer variable (a name or a local @n) whose reference at
+  // text was resolved before, and where the reference ends; null when text
+  // was not resolved yet or is something else.
+  int32_t* KnownIntRef(const char* text, const char** end) const;
   NumRef IntOrCharRef();      // integer or character
   int32_t* IntRef();          // integer only
   double* FloatRef();         // floating point only
@@ -242,9 +265,16 @@ class ParFile : public base::LowAllocated {
   int32_t returning_ = 0;
   int32_t returnValue_ = 0;
   int32_t blockTableValid_ = 0;
-  LineCommand* lineCommands_ = nullptr;  // one per line, or null
+  CompiledLine* lineCommands_ = nullptr;  // one per line, or null
   PositionMap expressions_;              // recorded argument expressions (expr.cpp)
-  PositionMap references_;               // resolved variable references (args.cpp)
+  PositionMap references_;               // resolved numeric variable references (args.cpp)
+  PositionMap intPrograms_;              // integer expressions of compiled lines (expr.cpp)
+  PositionMap stringReferences_;         // resolved string variable references (args.cpp)
+  BlockRecord* freeBlocks_ = nullptr;    // records for reuse
+  char* savedStrings_ = nullptr;         // SaveLocalStrings' stack
+  uint32_t savedStringsUsed_ = 0;        // bytes
+  uint32_t savedStringsSize_ = 0;
+  int32_t reachesLocalStrings_ = 0;
   // Nonzero while position points into text that is not one of the file's
   // lines (a DO statement's text, an indirect name): nothing learned there
   // may be kept, since the same address will hold other text later.
@@ -256,7 +286,9 @@ class ParFile : public base::LowAllocated {
   void PrescanLabels();
   void PrescanBlocks();
   void PrescanCases();
+  void PrescanLocalStrings();
   NumRef NumericRefAt(bool allowArrays);
+  char* StringRefAt();
 
   // An indirect reference after its '[': reads the string variable that
   // holds the name and the ']', then lets read() parse that name as if it
