@@ -16,7 +16,9 @@
 #include "imaging/surface.h"
 #include "platform/surfaces.h"
 #include "platform/window_system.h"
+#include "platform/fonts.h"
 #include "present/palette_manager.h"
+#include "present/text_state.h"
 
 namespace kavrel::imaging {
 struct ColourCorrection;
@@ -65,6 +67,10 @@ struct Page : base::LowAllocated {
   // The clip region of drawing (CLIP): pixels outside it are left alone.
   bool hasClip = false;
   platform::Rect clip{};
+  // The text font (the system font at creation and after a release) and
+  // the text box.
+  platform::FontRef font = platform::SystemFont();
+  TextBox text;
 
   bool HasPicture() const { return picture != 0; }
   imaging::Surface8 Pixels() const { return {pixels, pitch, width, height}; }

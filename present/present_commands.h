@@ -52,4 +52,16 @@ void CmdScaling(ParFile&);
 void CmdSize(ParFile&);
 void CmdTitle(ParFile&);
 
+// Text (text_commands.cpp, text_box_commands.cpp).
+void CmdPrint(ParFile&);
+void CmdSdim(ParFile&);
+void CmdFontSet(ParFile&);
+void CmdFontSystem(ParFile&);
+void CmdFontFixed(ParFile&);
+void CmdFontAntialias(ParFile&);
+void CmdFontCreate(ParFile&);
+void CmdFontDelete(ParFile&);
+void CmdFontLoad(ParFile&);
+void CmdFontSave(ParFile&);
+
 }  // namespace kavrel::present

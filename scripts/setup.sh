@@ -11,6 +11,11 @@ packages=(
   sox
   liblhasa-dev
   libsdl2-dev libpng-dev
+  libfreetype-dev
+  libfontconfig-dev
+  fonts-liberation
+  fonts-dejavu-core
+  libsdl2-ttf-dev
 )
 
 missing=()
