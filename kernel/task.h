@@ -97,6 +97,7 @@ struct Task : base::LowAllocated {
   bool smoothing = false;
   double fontScale = 2;
   std::vector<TextShadow> shadows;
+  bool fontsPrepared = false;  // the application's font folder and [fonts] table are known
   // The backdrop around window 1's page in fullscreen mode (FULLSCREEN):
   // the picture's pixels (8-bit, top-down, rows of backdropWidth bytes)
   // and colours (0x00BBGGRR), tiled from (backdropX, backdropY) or centred.

@@ -58,6 +58,23 @@ int64_t Place(int32_t a, int64_t x, int64_t v, int32_t pageWidth) {
 
 int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
+// The fonts an application brings: the font files in its folder (the
+// current one, where its files are found, and the profile's), and the
+// [fonts] section of its profile mapping face names to installed families
+// or font files.  Once a task.
+void PrepareFonts(Task* task) {
+  if (task->fontsPrepared) return;
+  task->fontsPrepared = true;
+  platform::AddFontFolder(".");
+  std::string profile = task->profilePath;
+  if (!profile.empty()) {
+    size_t slash = profile.find_last_of('/');
+    if (slash != std::string::npos) platform::AddFontFolder(profile.substr(0, slash + 1));
+    for (const auto& [name, target] : platform::ProfileSection("fonts", profile))
+      platform::MapFontFace(name, target);
+  }
+}
+
 }  // namespace
 
 void CmdPrint(ParFile& par) {
@@ -133,6 +150,7 @@ void CmdFontSet(ParFile& par) {
   }
   ScriptToPage(par.task(), v[0], v[1]);
   Window& w = CurrentWindow(par.task());
+  PrepareFonts(par.task());
   platform::FontRequest request;
   request.face = std::string(face).substr(0, 32);
   request.width = v[0];

@@ -9,7 +9,8 @@
 // scales x by w / xAvgCharWidth.  Ascent and descent are the table values
 // scaled and rounded, the internal leading is the cell less the em.  A
 // bitmap face (FON, FNT, BDF) takes the strike whose cell is nearest the
-// request and the metrics of its own header.
+// request and the metrics of its own header, drawn at a whole multiple of
+// its size when the request is twice its cell or more.
 #include "platform/fonts.h"
 
 #include <ft2build.h>
@@ -72,6 +73,9 @@ struct Font::Cache {
   Entry entries[256];
   bool emboldenSynthetic = false;
   bool slantSynthetic = false;
+  // A bitmap strike drawn at a whole multiple of its size (as raster fonts
+  // are scaled for a cell twice theirs or more).
+  int32_t bitmapScale = 1;
 };
 
 bool FontRequest::SameAs(const FontRequest& o) const {
@@ -92,11 +96,12 @@ namespace {
 int32_t Round(double v) { return static_cast<int32_t>(std::lround(v)); }
 
 // Sets a bitmap face's strike nearest the request; fills the metrics from
-// the face's own header.
-void SizeBitmapFace(FT_Face face, const FontRequest& r, FontMetrics& m) {
+// the face's own header.  Returns the whole multiple the strike is drawn
+// at: a request of twice its cell or more enlarges it.
+int32_t SizeBitmapFace(FT_Face face, const FontRequest& r, FontMetrics& m) {
   // Cell heights of the strikes, and the internal leading of each.
   int best = 0;
-  int32_t bestDistance = INT32_MAX;
+  int32_t bestDistance = INT32_MAX, bestWanted = 1, bestHave = 1;
   for (int i = 0; i < face->num_fixed_sizes; ++i) {
     const FT_Bitmap_Size& s = face->available_sizes[i];
     int32_t cell = s.height;
@@ -107,6 +112,8 @@ void SizeBitmapFace(FT_Face face, const FontRequest& r, FontMetrics& m) {
     if (d < bestDistance) {
       best = i;
       bestDistance = d;
+      bestWanted = wanted;
+      bestHave = std::max(1, have);
     }
   }
   FT_Select_Size(face, best);
@@ -130,6 +137,11 @@ void SizeBitmapFace(FT_Face face, const FontRequest& r, FontMetrics& m) {
   BDF_PropertyRec p;
   if (FT_Get_BDF_Property(face, "AVERAGE_WIDTH", &p) == 0 && p.type == BDF_PROPERTY_TYPE_INTEGER)
     m.averageWidth = (p.u.integer + 5) / 10;
+  const int32_t scale = std::clamp(bestWanted / bestHave, 1, 64);
+  for (int32_t* v : {&m.height, &m.ascent, &m.descent, &m.internalLeading, &m.externalLeading, &m.averageWidth,
+                     &m.maxWidth})
+    *v *= scale;
+  return scale;
 }
 
 // Sizes a scalable face as the class comment says.
@@ -191,19 +203,21 @@ const Glyph& Font::GlyphOf(uint8_t character) {
   }
   if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return e.glyph;
   const FT_Bitmap& b = slot->bitmap;
-  e.glyph.advance = static_cast<int32_t>((slot->advance.x + 32) >> 6) + extra;
-  e.glyph.left = slot->bitmap_left;
-  e.glyph.top = slot->bitmap_top;
-  e.glyph.width = static_cast<int32_t>(b.width);
-  e.glyph.rows = static_cast<int32_t>(b.rows);
+  const int32_t k = cache_->bitmapScale;
+  e.glyph.advance = (static_cast<int32_t>((slot->advance.x + 32) >> 6) + extra) * k;
+  e.glyph.left = slot->bitmap_left * k;
+  e.glyph.top = slot->bitmap_top * k;
+  e.glyph.width = static_cast<int32_t>(b.width) * k;
+  e.glyph.rows = static_cast<int32_t>(b.rows) * k;
   e.glyph.pitch = e.glyph.width;
   e.mask.assign(static_cast<size_t>(e.glyph.width) * static_cast<size_t>(e.glyph.rows), 0);
   for (int32_t y = 0; y < e.glyph.rows; ++y) {
-    const uint8_t* row = b.buffer + static_cast<ptrdiff_t>(y) * b.pitch;
+    const uint8_t* row = b.buffer + static_cast<ptrdiff_t>(y / k) * b.pitch;
     uint8_t* out = e.mask.data() + static_cast<size_t>(y) * static_cast<size_t>(e.glyph.width);
     for (int32_t x = 0; x < e.glyph.width; ++x) {
-      if (b.pixel_mode == FT_PIXEL_MODE_MONO) out[x] = (row[x >> 3] >> (7 - (x & 7))) & 1;
-      else if (b.pixel_mode == FT_PIXEL_MODE_GRAY) out[x] = row[x] >= 128;
+      const int32_t sx = x / k;
+      if (b.pixel_mode == FT_PIXEL_MODE_MONO) out[x] = (row[sx >> 3] >> (7 - (sx & 7))) & 1;
+      else if (b.pixel_mode == FT_PIXEL_MODE_GRAY) out[x] = row[sx] >= 128;
     }
   }
   e.glyph.mask = e.mask.data();
@@ -251,7 +265,7 @@ FontRef CreateFont(const FontRequest& asked) {
     font->cache_->emboldenSynthetic = bold && !where.bold;
     font->cache_->slantSynthetic = italic && !where.italic;
   } else if (face->num_fixed_sizes > 0) {
-    SizeBitmapFace(face, r, font->metrics_);
+    font->cache_->bitmapScale = SizeBitmapFace(face, r, font->metrics_);
   } else {
     return nullptr;
   }
