@@ -60,6 +60,9 @@ constexpr kernel::CommandHandler kPresentCommands[] = {
     {"FONT SAVE", CmdFontSave},
     {"FONT SET", CmdFontSet},
     {"FONT SYSTEM", CmdFontSystem},
+    {"?", CmdTextAppend},
+    {"TEXTBOX", CmdTextBox},
+    {"TABS", CmdTabs},
 };
 
 bool WindowAddresses(kernel::Task* task, int32_t number, kernel::WindowAddresses& out) {

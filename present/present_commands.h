@@ -63,5 +63,8 @@ void CmdFontCreate(ParFile&);
 void CmdFontDelete(ParFile&);
 void CmdFontLoad(ParFile&);
 void CmdFontSave(ParFile&);
+void CmdTextAppend(ParFile&);  // ?
+void CmdTextBox(ParFile&);
+void CmdTabs(ParFile&);
 
 }  // namespace kavrel::present

@@ -17,6 +17,7 @@
 #include "present/backdrop.h"
 #include "present/present_commands.h"
 #include "present/scaling.h"
+#include "present/text_box.h"
 #include "vars/var_table.h"
 
 namespace kavrel::present {
@@ -221,6 +222,7 @@ void HideWindow(Window& w) {
     if (ws::Handle first = GetWindowHandle(w.task, 1)) ws::SetActiveWindow(first);
   ws::ShowWindow(w.handle, ws::kSwHide);
   if (w.hots) DestroyHotRegion(imaging::ToHandle(w.hots));
+  if (w.page) FlushText(*w.page);
   InvalidateDirty(w);
   if (w.page) ReleasePicture(*w.page);
 }
@@ -282,7 +284,10 @@ void InvalidateDirty(Window& w) {
 
 void FlushAll(Task* task) {
   for (Window* w : task->windows)
-    if (w) InvalidateDirty(*w);
+    if (w) {
+      if (w->page) FlushText(*w->page);
+      InvalidateDirty(*w);
+    }
 }
 
 void UpdateAll(Task* task) {
