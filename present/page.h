@@ -90,6 +90,8 @@ bool IsPage(const Page* page);
 // at 0; a context other than the cached one is ignored.
 platform::SurfaceHandle GetContext(Page& page);
 void ReleaseContext(Page& page, platform::SurfaceHandle context);
+// Makes a font the page's text font (and the cached context's).
+void SetPageFont(Page& page, platform::FontRef font);
 
 // Records a changed rectangle (null: the whole picture).
 void MarkChanged(Page& page, const platform::Rect* rect, bool erase);

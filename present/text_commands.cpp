@@ -162,11 +162,11 @@ void CmdFontSet(ParFile& par) {
   // A warning goes on with the next line (outside strict mode silently):
   // the page keeps its font then.
   if (!font) report_error(kernel::kWarning, "Unable to create font '%s'", request.face.c_str());
-  else w.page->font = font;
+  else SetPageFont(*w.page, font);
 }
 
-void CmdFontSystem(ParFile& par) { CurrentWindow(par.task()).page->font = platform::SystemFont(); }
-void CmdFontFixed(ParFile& par) { CurrentWindow(par.task()).page->font = platform::FixedFont(); }
+void CmdFontSystem(ParFile& par) { SetPageFont(*CurrentWindow(par.task()).page, platform::SystemFont()); }
+void CmdFontFixed(ParFile& par) { SetPageFont(*CurrentWindow(par.task()).page, platform::FixedFont()); }
 
 void CmdFontAntialias(ParFile& par) {
   Task* task = par.task();

@@ -153,6 +153,41 @@ TEST_F(Text, SdimMeasuresTheWidestLineAndTheLinesHeights) {
   EXPECT_EQ(debug_, "12 22\n16\n12 22\n");
 }
 
+TEST_F(Text, GetTextDimensionMeasuresWithThePagesFont) {
+  RunInit({});
+  present::Page& page = Page();
+  KavrelSurface dc = pageGetDC(&page);
+  int32_t size[2] = {};
+  EXPECT_EQ(GetTextDimension(dc, "AA\ni", size), 22);
+  EXPECT_EQ(size[0], 12);
+  // A font set while the context is held is the context's too.
+  present::SetPageFont(page, platform::CreateFont({"KavrelTest", 0, 20}));
+  EXPECT_EQ(GetTextDimension(dc, "AA\ni", size), 42);
+  EXPECT_EQ(size[0], 24);
+  pageReleaseDC(&page, dc);
+}
+
+TEST_F(Text, TheHeadlessFrameShowsTheCaptionInTheSystemFont) {
+  // White caption pixels in the band above the client area, more for a
+  // longer title, none without one.
+  auto captionInk = [&](const char* title) {
+    TearDown();
+    SetUp();
+    RunInit({std::string("title \"") + title + "\""});
+    platform::Point o = Origin();
+    platform::headless::Image screen = system_->ComposeScreen();
+    const int band = platform::Metrics().caption;
+    int white = 0;
+    for (int y = o.y - band; y < o.y; ++y)
+      for (int x = o.x; x < o.x + 60; ++x) white += screen.Pixel(x, y) == 0xFFFFFFu;
+    return white;
+  };
+  const int none = captionInk(""), short_ = captionInk("Ab"), longer = captionInk("Abcd");
+  EXPECT_EQ(none, 0);
+  EXPECT_GT(short_, 0);
+  EXPECT_GT(longer, short_);
+}
+
 TEST_F(Text, FontSetRefusesAbsurdSizesAndTheFontStays) {
   Diagnostics(true);  // warnings are shown
   RunInit({"font set \"Arial\", 0, 100000, 0, 0, 0", "sdim \"A\" -> @1, @2", "cprint \"%i %i\", @1, @2",
