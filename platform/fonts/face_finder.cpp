@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -118,7 +119,12 @@ const FaceLocation* ShippedFaceOf(const std::string& name, bool bold, bool itali
 // Fontconfig's match for a family; false when the best match is another
 // family (Fontconfig always answers with something).
 bool InstalledFace(const std::string& family, bool bold, bool italic, FaceLocation& out) {
-  static bool ready = FcInit() == FcTrue;
+  // Fontconfig's caches are given back at exit, so leak checks see none.
+  static bool ready = [] {
+    if (FcInit() != FcTrue) return false;
+    std::atexit([] { FcFini(); });
+    return true;
+  }();
   if (!ready) return false;
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));

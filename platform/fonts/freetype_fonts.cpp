@@ -48,6 +48,7 @@ std::string Lower(std::string s) {
 }
 
 constexpr int32_t kDefaultCell = 16;
+constexpr int64_t kLargestGlyphPixels = int64_t{1} << 24;
 
 }  // namespace
 
@@ -205,6 +206,15 @@ const Glyph& Font::GlyphOf(uint8_t character) {
   const FT_Bitmap& b = slot->bitmap;
   const int32_t k = cache_->bitmapScale;
   e.glyph.advance = (static_cast<int32_t>((slot->advance.x + 32) >> 6) + extra) * k;
+  // A glyph no page could hold (a damaged face's claim) keeps its advance
+  // and draws nothing.
+  if (int64_t{b.width} * k * int64_t{b.rows} * k > kLargestGlyphPixels) return e.glyph;
+  // Rows are pitch bytes apart, upwards in memory when the pitch is
+  // negative; a bitmap whose rows cannot hold its width is not drawn.
+  const int64_t stride = b.pitch < 0 ? -int64_t{b.pitch} : b.pitch;
+  const bool mono = b.pixel_mode == FT_PIXEL_MODE_MONO, grey = b.pixel_mode == FT_PIXEL_MODE_GRAY;
+  if (!b.buffer || (!mono && !grey) || stride < (mono ? (int64_t{b.width} + 7) / 8 : int64_t{b.width})) return e.glyph;
+  const uint8_t* first = b.pitch < 0 ? b.buffer + stride * (b.rows > 0 ? b.rows - 1 : 0) : b.buffer;
   e.glyph.left = slot->bitmap_left * k;
   e.glyph.top = slot->bitmap_top * k;
   e.glyph.width = static_cast<int32_t>(b.width) * k;
@@ -212,12 +222,11 @@ const Glyph& Font::GlyphOf(uint8_t character) {
   e.glyph.pitch = e.glyph.width;
   e.mask.assign(static_cast<size_t>(e.glyph.width) * static_cast<size_t>(e.glyph.rows), 0);
   for (int32_t y = 0; y < e.glyph.rows; ++y) {
-    const uint8_t* row = b.buffer + static_cast<ptrdiff_t>(y / k) * b.pitch;
+    const uint8_t* row = first + static_cast<ptrdiff_t>(y / k) * b.pitch;
     uint8_t* out = e.mask.data() + static_cast<size_t>(y) * static_cast<size_t>(e.glyph.width);
     for (int32_t x = 0; x < e.glyph.width; ++x) {
       const int32_t sx = x / k;
-      if (b.pixel_mode == FT_PIXEL_MODE_MONO) out[x] = (row[sx >> 3] >> (7 - (sx & 7))) & 1;
-      else if (b.pixel_mode == FT_PIXEL_MODE_GRAY) out[x] = row[sx] >= 128;
+      out[x] = mono ? (row[sx >> 3] >> (7 - (sx & 7))) & 1 : row[sx] >= 128;
     }
   }
   e.glyph.mask = e.mask.data();
