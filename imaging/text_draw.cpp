@@ -4,6 +4,7 @@
 #include "imaging/text_draw.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kavrel::imaging {
 
@@ -14,11 +15,23 @@ void PutMask(const Surface8& s, const ClipRect& clip, const platform::Glyph& g, 
   const int64_t left = std::max<int64_t>(x, clip.left), right = std::min<int64_t>(x + g.width - 1, clip.right);
   const int64_t top = std::max<int64_t>(y, clip.top), bottom = std::min<int64_t>(y + g.rows - 1, clip.bottom);
   if (right < left || bottom < top) return;
+  // Masks hold 0xFF for ink: a select without a branch, eight pixels at a
+  // time (glyph rows are short, too short for the vector loop to pay).
+  const uint64_t pen = 0x0101010101010101ull * index;
+  const int64_t count = right - left + 1;
   for (int64_t row = top; row <= bottom; ++row) {
     const uint8_t* m = g.mask + (row - y) * g.pitch + (left - x);
     uint8_t* d = s.At(left, row);
-    for (int64_t col = left; col <= right; ++col, ++m, ++d)
-      if (*m) *d = index;
+    int64_t n = count;
+    for (; n >= 8; n -= 8, m += 8, d += 8) {
+      uint64_t mm, dd;
+      std::memcpy(&mm, m, 8);
+      if (!mm) continue;
+      std::memcpy(&dd, d, 8);
+      dd = (dd & ~mm) | (pen & mm);
+      std::memcpy(d, &dd, 8);
+    }
+    for (; n > 0; --n, ++m, ++d) *d = static_cast<uint8_t>((*d & ~*m) | (index & *m));
   }
 }
 

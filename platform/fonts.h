@@ -47,8 +47,8 @@ struct FontMetrics {
   int32_t underlinePosition = 1, underlineThickness = 1;
 };
 
-// One glyph: a mask of width by rows bytes (pitch from row to row), 1 for
-// ink and 0 for none, placed with its top-left at (pen x + left, baseline -
+// One glyph: a mask of width by rows bytes (pitch from row to row), 0xFF
+// for ink and 0 for none, placed with its top-left at (pen x + left, baseline -
 // top); advance is how far the pen moves.
 struct Glyph {
   int32_t left = 0, top = 0;

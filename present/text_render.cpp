@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "imaging/blend_table.h"
@@ -99,45 +100,126 @@ void DrawSmoothedLine(Page& page, platform::Font& font, int32_t x, int32_t y, st
   const imaging::ClipRect clip = PageClip(page);
   if (ox > clip.right || oy > clip.bottom || ox + smallWidth <= clip.left || oy + smallHeight <= clip.top) return;
 
-  std::vector<uint8_t> small(static_cast<size_t>(smallWidth * smallHeight), 0);
   const imaging::Surface8 surface = page.Pixels();
-  for (int64_t row = 0; row < smallHeight; ++row) {
-    const int64_t py = oy + row;
-    if (py < 0 || py >= surface.height) continue;
-    for (int64_t col = 0; col < smallWidth; ++col) {
-      const int64_t px = ox + col;
-      if (px >= 0 && px < surface.width) small[static_cast<size_t>(row * smallWidth + col)] = *surface.At(px, py);
+  const int64_t bw = smallWidth * 2, bh = smallHeight * 2;
+  // Where ink can land in the large buffer: the glyphs' boxes of the text
+  // and of each shadow.  Outside it every 2 by 2 block is one page pixel
+  // p doubled, which reduces to blend(blend(p, p), blend(p, p)): one look-up.
+  int64_t inkLeft = INT64_MAX, inkRight = INT64_MIN, inkTop = INT64_MAX, inkBottom = INT64_MIN;
+  {
+    const int64_t baseline = big->Metrics().ascent;
+    int64_t pen = 0;
+    int32_t spaces = 0;
+    for (char ch : text) {
+      const platform::Glyph& g = big->GlyphOf(static_cast<uint8_t>(ch));
+      if (g.width > 0 && g.rows > 0) {
+        inkLeft = std::min(inkLeft, pen + g.left);
+        inkRight = std::max(inkRight, pen + g.left + g.width);
+        inkTop = std::min(inkTop, baseline - g.top);
+        inkBottom = std::max(inkBottom, baseline - g.top + g.rows);
+      }
+      pen += g.advance;
+      if (ch == ' ' && bigStretch.count > 0) {
+        pen += int64_t{bigStretch.extra} * (spaces + 1) / bigStretch.count -
+               int64_t{bigStretch.extra} * spaces / bigStretch.count;
+        ++spaces;
+      }
+    }
+    if (big->Request().underline) {
+      inkLeft = std::min<int64_t>(inkLeft, 0);
+      inkRight = std::max(inkRight, pen);
+      inkBottom = std::max<int64_t>(inkBottom, baseline + big->Metrics().underlinePosition +
+                                                   big->Metrics().underlineThickness);
+      inkTop = std::min<int64_t>(inkTop, baseline);
     }
   }
-  const int64_t bw = smallWidth * 2, bh = smallHeight * 2;
-  std::vector<uint8_t> large(static_cast<size_t>(bw * bh));
-  for (int64_t row = 0; row < smallHeight; ++row) {
-    const uint8_t* s = small.data() + row * smallWidth;
+  int64_t dxLow = 0, dxHigh = 0, dyLow = 0, dyHigh = 0;
+  if (task)
+    for (const kernel::Task::TextShadow& sh : task->shadows) {
+      dxLow = std::min<int64_t>(dxLow, sh.dx);
+      dxHigh = std::max<int64_t>(dxHigh, sh.dx);
+      dyLow = std::min<int64_t>(dyLow, sh.dy);
+      dyHigh = std::max<int64_t>(dyHigh, sh.dy);
+    }
+  // The inked blocks in buffer columns and rows (small pixels), cut to it.
+  int64_t blockLeft = 0, blockRight = 0, blockTop = 0, blockBottom = 0;
+  if (inkLeft < inkRight) {
+    blockLeft = std::clamp<int64_t>((10 + inkLeft + dxLow) >> 1, 0, smallWidth);
+    blockRight = std::clamp<int64_t>((10 + inkRight + dxHigh + 1) >> 1, blockLeft, smallWidth);
+    blockTop = std::clamp<int64_t>((10 + inkTop + dyLow) >> 1, 0, smallHeight);
+    blockBottom = std::clamp<int64_t>((10 + inkBottom + dyHigh + 1) >> 1, blockTop, smallHeight);
+  }
+
+  // The large buffer is kept from line to line (the renderer runs on the
+  // task's thread only); the inked blocks are enlarged from the page before
+  // the text goes in, the rest of it is never read.
+  thread_local std::vector<uint8_t> large;
+  large.resize(static_cast<size_t>(bw * bh));
+  const int64_t onLeft = std::clamp<int64_t>(-ox, blockLeft, blockRight);
+  const int64_t onRight = std::clamp<int64_t>(int64_t{surface.width} - ox, onLeft, blockRight);
+  for (int64_t row = blockTop; row < blockBottom; ++row) {
+    const int64_t py = oy + row;
     uint8_t* d0 = large.data() + (row * 2) * bw;
-    uint8_t* d1 = d0 + bw;
-    for (int64_t col = 0; col < smallWidth; ++col) d0[col * 2] = d0[col * 2 + 1] = d1[col * 2] = d1[col * 2 + 1] = s[col];
+    const bool onPage = py >= 0 && py < surface.height;
+    const int64_t l = onPage ? onLeft : blockRight, r = onPage ? onRight : blockRight;
+    std::memset(d0 + blockLeft * 2, 0, static_cast<size_t>((l - blockLeft) * 2));
+    if (r > l) {
+      const uint8_t* src = surface.At(ox + l, py);
+      uint8_t* out = d0 + l * 2;
+      for (int64_t n = r - l; n > 0; --n, ++src, out += 2) out[0] = out[1] = *src;
+    }
+    std::memset(d0 + r * 2, 0, static_cast<size_t>((blockRight - r) * 2));
+    std::memcpy(d0 + bw + blockLeft * 2, d0 + blockLeft * 2, static_cast<size_t>((blockRight - blockLeft) * 2));
   }
   const imaging::Surface8 bigSurface{large.data(), static_cast<ptrdiff_t>(bw), static_cast<int>(bw),
                                      static_cast<int>(bh)};
-  const imaging::ClipRect whole = imaging::WholeSurface(bigSurface);
+  const imaging::ClipRect inked{static_cast<int>(blockLeft * 2), static_cast<int>(blockTop * 2),
+                                static_cast<int>(blockRight * 2 - 1), static_cast<int>(blockBottom * 2 - 1)};
   if (task)
     for (auto s = task->shadows.rbegin(); s != task->shadows.rend(); ++s)
-      imaging::DrawText(bigSurface, whole, *big, 10 + int64_t{s->dx}, 10 + int64_t{s->dy}, text,
+      imaging::DrawText(bigSurface, inked, *big, 10 + int64_t{s->dx}, 10 + int64_t{s->dy}, text,
                         IndexOf(page, FromRgb(s->colour)), bigStretch);
-  imaging::DrawText(bigSurface, whole, *big, 10, 10, text, IndexOf(page, colour), bigStretch);
+  imaging::DrawText(bigSurface, inked, *big, 10, 10, text, IndexOf(page, colour), bigStretch);
+
+  // Each 2 by 2 block: blend(blend(top-left, bottom-left), blend(top-right,
+  // bottom-right)), written where the page and its clip are.
   const uint8_t* t = table.data();
-  for (int64_t row = 0; row < smallHeight; ++row) {
-    const int64_t py = oy + row;
-    const bool rowInside = py >= clip.top && py <= clip.bottom;
-    const uint8_t* top = large.data() + row * 2 * bw;
-    const uint8_t* bottom = top + bw;
-    for (int64_t col = 0; col < smallWidth; ++col) {
-      const int64_t px = ox + col;
-      if (!rowInside || px < clip.left || px > clip.right) continue;
-      const uint8_t left = t[top[col * 2] * 256 + bottom[col * 2]];
-      const uint8_t right = t[top[col * 2 + 1] * 256 + bottom[col * 2 + 1]];
-      *surface.At(px, py) = t[left * 256 + right];
+  uint8_t self[256];
+  bool selfIsSame = true;  // the usual palette of distinct colours
+  for (int p = 0; p < 256; ++p) {
+    const uint8_t half = t[p * 256 + p];
+    self[p] = t[half * 256 + half];
+    selfIsSame = selfIsSame && self[p] == p;
+  }
+  const int64_t inLeft = std::clamp<int64_t>(int64_t{clip.left} - ox, 0, smallWidth);
+  const int64_t inRight = std::clamp<int64_t>(int64_t{clip.right} + 1 - ox, inLeft, smallWidth);
+  const int64_t top = std::clamp<int64_t>(int64_t{clip.top} - oy, 0, smallHeight);
+  const int64_t bottom = std::clamp<int64_t>(int64_t{clip.bottom} + 1 - oy, top, smallHeight);
+  for (int64_t row = top; row < bottom; ++row) {
+    uint8_t* d = surface.At(ox, oy + row);
+    const bool inkedRow = row >= blockTop && row < blockBottom;
+    const int64_t l = inkedRow ? std::clamp(blockLeft, inLeft, inRight) : inRight;
+    const int64_t r = inkedRow ? std::clamp(blockRight, l, inRight) : inRight;
+    if (!selfIsSame)
+      for (int64_t col = inLeft; col < l; ++col) d[col] = self[d[col]];
+    const uint8_t* upper = large.data() + row * 2 * bw;
+    const uint8_t* lower = upper + bw;
+    for (int64_t col = l; col < r; ++col) {
+      uint16_t u, w;
+      std::memcpy(&u, upper + col * 2, 2);
+      std::memcpy(&w, lower + col * 2, 2);
+      const uint8_t a = static_cast<uint8_t>(u);
+      // Blocks of one colour (ink inside strokes, the ground between them)
+      // are most blocks: their result is the one-colour look-up.
+      if (u == w && (u >> 8) == a) {
+        d[col] = self[a];
+        continue;
+      }
+      const uint8_t b = static_cast<uint8_t>(u >> 8), c = static_cast<uint8_t>(w), e = static_cast<uint8_t>(w >> 8);
+      d[col] = t[t[a * 256 + c] * 256 + t[b * 256 + e]];
     }
+    if (!selfIsSame)
+      for (int64_t col = r; col < inRight; ++col) d[col] = self[d[col]];
   }
 }
 

@@ -226,7 +226,7 @@ const Glyph& Font::GlyphOf(uint8_t character) {
     uint8_t* out = e.mask.data() + static_cast<size_t>(y) * static_cast<size_t>(e.glyph.width);
     for (int32_t x = 0; x < e.glyph.width; ++x) {
       const int32_t sx = x / k;
-      out[x] = mono ? (row[sx >> 3] >> (7 - (sx & 7))) & 1 : row[sx] >= 128;
+      out[x] = (mono ? (row[sx >> 3] >> (7 - (sx & 7))) & 1 : row[sx] >= 128) ? 0xFF : 0;
     }
   }
   e.glyph.mask = e.mask.data();
@@ -248,6 +248,22 @@ std::map<FontKey, std::weak_ptr<Font>>& MadeFonts() {
   return made;
 }
 
+// The fonts made last stay alive even when nobody holds them, so that a
+// size made for every drawn line (the smoothing renderer's larger font)
+// keeps its face and glyph cache.
+constexpr size_t kKeptFonts = 32;
+std::vector<FontRef>& KeptFonts() {
+  static std::vector<FontRef> kept;
+  return kept;
+}
+void Keep(const FontRef& font) {
+  std::vector<FontRef>& kept = KeptFonts();
+  auto at = std::find(kept.begin(), kept.end(), font);
+  if (at != kept.end()) kept.erase(at);
+  else if (kept.size() >= kKeptFonts) kept.erase(kept.begin());
+  kept.push_back(font);
+}
+
 }  // namespace
 
 FontRef CreateFont(const FontRequest& asked) {
@@ -256,7 +272,10 @@ FontRef CreateFont(const FontRequest& asked) {
   r.width = std::abs(r.width);
   if (r.width > kLargestFontSize || std::abs(r.height) > kLargestFontSize) return nullptr;
   FontKey key{Lower(r.face), r.width, r.height, r.weight, r.italic, r.underline};
-  if (FontRef made = MadeFonts()[key].lock()) return made;
+  if (FontRef made = MadeFonts()[key].lock()) {
+    if (KeptFonts().empty() || KeptFonts().back() != made) Keep(made);
+    return made;
+  }
   FT_Library library = Library();
   if (!library) return nullptr;
   bool bold = r.weight >= 600, italic = r.italic;
@@ -284,6 +303,7 @@ FontRef CreateFont(const FontRequest& asked) {
   if (m.averageWidth <= 0) m.averageWidth = font->Advance('x');
   m.underlinePosition = std::clamp(m.underlinePosition, 0, std::max(0, m.descent - 1));
   MadeFonts()[key] = font;
+  Keep(font);
   return font;
 }
 
@@ -303,6 +323,7 @@ void MapFontFace(const std::string& name, const std::string& target) { fonts::Ma
 void ResetFonts() {
   fonts::ResetFinder();
   MadeFonts().clear();
+  KeptFonts().clear();
 }
 
 }  // namespace kavrel::platform

@@ -82,9 +82,9 @@ TEST_F(Fonts, CharactersAreWindows1252AndMissingOnesDrawTheDefaultGlyph) {
   // The default glyph is the hollow box: ink on its edge, none inside.
   const platform::Glyph& box = f->GlyphOf(0xE9);
   ASSERT_NE(box.mask, nullptr);
-  EXPECT_EQ(box.mask[0], 1);
+  EXPECT_EQ(box.mask[0], 0xFF);
   EXPECT_EQ(box.mask[1 * box.pitch + 2], 0);
-  EXPECT_EQ(box.mask[7 * box.pitch + 4], 1);
+  EXPECT_EQ(box.mask[7 * box.pitch + 4], 0xFF);
   EXPECT_EQ(f->Measure("Wi i", 4), 8 + 2 + 4 + 2);
 }
 
