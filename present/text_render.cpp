@@ -80,11 +80,11 @@ void DrawSmoothedLine(Page& page, platform::Font& font, int32_t x, int32_t y, st
   if (!page.HasPicture() || table.size() < imaging::kBlendTableSize) return;
   kernel::Task* task = page.task;
   const double factor = task ? std::clamp(task->fontScale, 1.0, 2.0) : 2.0;
-  platform::FontRequest r = font.Request();
-  const int32_t height = r.height != 0 ? r.height : font.Metrics().height;
-  r.height = static_cast<int32_t>(height * factor);
-  r.width = static_cast<int32_t>(r.width * factor);
-  platform::FontRef big = platform::CreateFont(r);
+  platform::FontRequest larger = font.Request();
+  const int32_t height = larger.height != 0 ? larger.height : font.Metrics().height;
+  larger.height = static_cast<int32_t>(height * factor);
+  larger.width = static_cast<int32_t>(larger.width * factor);
+  platform::FontRef big = platform::CreateFont(larger);
   if (!big) {
     DrawPlain(page, font, x, y, text, colour, stretch);
     return;
@@ -199,27 +199,27 @@ void DrawSmoothedLine(Page& page, platform::Font& font, int32_t x, int32_t y, st
     uint8_t* d = surface.At(ox, oy + row);
     const bool inkedRow = row >= blockTop && row < blockBottom;
     const int64_t l = inkedRow ? std::clamp(blockLeft, inLeft, inRight) : inRight;
-    const int64_t r = inkedRow ? std::clamp(blockRight, l, inRight) : inRight;
+    const int64_t rr = inkedRow ? std::clamp(blockRight, l, inRight) : inRight;
     if (!selfIsSame)
       for (int64_t col = inLeft; col < l; ++col) d[col] = self[d[col]];
     const uint8_t* upper = large.data() + row * 2 * bw;
     const uint8_t* lower = upper + bw;
-    for (int64_t col = l; col < r; ++col) {
-      uint16_t u, w;
+    for (int64_t col = l; col < rr; ++col) {
+      uint16_t u, v;
       std::memcpy(&u, upper + col * 2, 2);
-      std::memcpy(&w, lower + col * 2, 2);
+      std::memcpy(&v, lower + col * 2, 2);
       const uint8_t a = static_cast<uint8_t>(u);
       // Blocks of one colour (ink inside strokes, the ground between them)
       // are most blocks: their result is the one-colour look-up.
-      if (u == w && (u >> 8) == a) {
+      if (u == v && (u >> 8) == a) {
         d[col] = self[a];
         continue;
       }
-      const uint8_t b = static_cast<uint8_t>(u >> 8), c = static_cast<uint8_t>(w), e = static_cast<uint8_t>(w >> 8);
+      const uint8_t b = static_cast<uint8_t>(u >> 8), c = static_cast<uint8_t>(v), e = static_cast<uint8_t>(v >> 8);
       d[col] = t[t[a * 256 + c] * 256 + t[b * 256 + e]];
     }
     if (!selfIsSame)
-      for (int64_t col = r; col < inRight; ++col) d[col] = self[d[col]];
+      for (int64_t col = rr; col < inRight; ++col) d[col] = self[d[col]];
   }
 }
 
