@@ -188,6 +188,16 @@ TEST_F(Text, TheHeadlessFrameShowsTheCaptionInTheSystemFont) {
   EXPECT_GT(longer, short_);
 }
 
+TEST_F(Text, TheProfilesFontsSectionMapsFaceNames) {
+  std::string main = "if event=EV_INIT\r\n  pic \"p.bmp\"\r\n  font set \"Fancy Face\", 0, 10, 0, 0, 0\r\n"
+                     "  sdim \"Wi\" -> @1, @2\r\n  cprint \"%i %i\", @1, @2\r\nend\r\nreturn 0\r\n";
+  App(main, "return 0\r\n", "[fonts]\r\nFancy Face = KavrelTest\r\n");
+  ASSERT_TRUE(Build());
+  EXPECT_EQ(Run("10 end\n"), 0);
+  EXPECT_EQ(debug_, "10 11\n");
+  EXPECT_EQ(Page().font->Family(), "KavrelTest");
+}
+
 TEST_F(Text, FontSetRefusesAbsurdSizesAndTheFontStays) {
   Diagnostics(true);  // warnings are shown
   RunInit({"font set \"Arial\", 0, 100000, 0, 0, 0", "sdim \"A\" -> @1, @2", "cprint \"%i %i\", @1, @2",
