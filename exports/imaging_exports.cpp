@@ -11,6 +11,7 @@
 #include "kavrel.h"
 #include "platform/surfaces.h"
 #include "platform/window_system.h"
+#include "present/text_render.h"
 
 namespace {
 
@@ -273,7 +274,10 @@ KAVREL_API int32_t KAVREL_CALL CenterWindow(uint32_t window) {
 
 KAVREL_API int32_t KAVREL_CALL GetTextDimension(KavrelSurface context, const char* text, int32_t* size) {
   if (text == nullptr) return 0;
-  const TextSize t = MeasureText(text);
+  kavrel::platform::FontRef font = kavrel::platform::ContextFont(context);
+  if (!font) font = kavrel::platform::SystemFont();
+  if (!font) return 0;
+  const kavrel::present::TextSize t = kavrel::present::MeasureText(*font, text);
   Store2(size, t.width, t.height);
   return t.height;
 }

@@ -115,20 +115,6 @@ int CompareCToPascal(const char* text, const uint8_t* pascal) {
   return r < 0 ? -1 : r > 0 ? 1 : 0;
 }
 
-TextSize MeasureText(const char* text, int charWidth, int lineHeight) {
-  TextSize size{0, 0};
-  if (text == nullptr) return size;
-  for (const char* line = text;;) {
-    const char* end = std::strchr(line, '\n');
-    const size_t length = end ? static_cast<size_t>(end - line) : std::strlen(line);
-    size.width = std::max(size.width, static_cast<int>(length) * charWidth);
-    size.height += lineHeight + 1;
-    if (!end) break;
-    line = end + 1;
-  }
-  return size;
-}
-
 int BitCount(uint32_t value) { return std::popcount(value); }
 
 }  // namespace kavrel::imaging

@@ -58,18 +58,6 @@ int ComparePascalStrings(const uint8_t* first, const uint8_t* second);
 // unsigned bytes: -1, 0 or 1.
 int CompareCToPascal(const char* text, const uint8_t* pascal);
 
-// The system font's fixed metrics, used for text sizes until the platform
-// measures fonts: every character 8 pixels wide, every line 16 high.
-inline constexpr int kSystemFontCharWidth = 8;
-inline constexpr int kSystemFontLineHeight = 16;
-struct TextSize {
-  int width, height;
-};
-// Lines split at line feeds; width: the widest line; height: the sum of
-// (line height + 1) over the lines.
-TextSize MeasureText(const char* text, int charWidth = kSystemFontCharWidth,
-                     int lineHeight = kSystemFontLineHeight);
-
 // The number of bits set in value.
 int BitCount(uint32_t value);
 

@@ -943,10 +943,10 @@ KAVREL_API KavrelSurface KAVREL_CALL CreateCursorFromBitmap(void *module, int32_
                                                             int32_t hotY, KavrelSurface bitmap,
                                                             KavrelSurface palette);
 /* The size of a text split at line feeds: width of the widest line, height
-   the sum of (line height + 1).  Measured with the system font's fixed
-   metrics (8 by 16 pixels a character) until the platform measures fonts;
-   context is not used yet.  Stores width, height in size[0], size[1] (size
-   may be null) and returns the height; 0 for a null text. */
+   the sum of (line height + 1), measured with the font selected into
+   context (a page's context has the page's font; any other context, or 0,
+   measures with the system font).  Stores width, height in size[0],
+   size[1] (size may be null) and returns the height; 0 for a null text. */
 KAVREL_API int32_t KAVREL_CALL GetTextDimension(KavrelSurface context, const char *text, int32_t *size);
 /* Centres a window on the screen, keeping its size: left = (screen width -
    window width) / 2, top likewise (halving by arithmetic shift), repainted.

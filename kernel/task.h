@@ -93,6 +93,17 @@ struct Task : base::LowAllocated {
   // The tile dissolve of FADE: tile width, tile height, tiles across and
   // down a block, milliseconds per step.
   int32_t dissolve[5] = {4, 4, 5, 5, 40};
+  // Smoothed text (FONT ANTIALIAS): on or off, the scale factor the text is
+  // rendered at (1..2), and the shadow copies drawn under it, each an
+  // offset in half pixels and a colour 0xRRGGBB, in the order given.
+  struct TextShadow {
+    int32_t dx, dy;
+    uint32_t colour;
+  };
+  bool smoothing = false;
+  double fontScale = 2;
+  std::vector<TextShadow> shadows;
+  bool fontsPrepared = false;  // the application's font folder and [fonts] table are known
   // The backdrop around window 1's page in fullscreen mode (FULLSCREEN):
   // the picture's pixels (8-bit, top-down, rows of backdropWidth bytes)
   // and colours (0x00BBGGRR), tiled from (backdropX, backdropY) or centred.

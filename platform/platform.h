@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace kavrel::platform {
@@ -134,6 +135,10 @@ std::vector<FoundFile> FindFiles(const char* pattern);
 // matching double or single quotes loses them.  def (null: "") when the
 // file, the section or the key is missing.
 std::string ProfileString(const char* section, const char* key, const char* def, const std::string& path);
+// Every key of [section] with its value (trimmed and unquoted as
+// ProfileString gives it), in file order; a repeated key counts once.
+// Empty when the file or the section is missing.
+std::vector<std::pair<std::string, std::string>> ProfileSection(const char* section, const std::string& path);
 // The value read as the profile-integer function reads it: def when the
 // key is missing or its value is empty; otherwise an optional sign, then
 // "0x" hexadecimal, "0o" octal, "0b" binary or decimal digits up to the

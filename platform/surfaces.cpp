@@ -61,6 +61,7 @@ struct Context {
   uint32_t background = 0xFFFFFF, text = 0;
   uint32_t palette = 0;
   bool screen = false;
+  FontRef font;
 };
 struct Palette {
   std::vector<uint32_t> colours;
@@ -244,6 +245,22 @@ uint32_t SetTextColour(SurfaceHandle context, uint32_t colour) {
   Context* c = t.Get<Context>(context);
   if (!c) return kInvalidColour;
   return std::exchange(c->text, colour & 0xFFFFFF);
+}
+
+bool SelectFont(SurfaceHandle context, FontRef font) {
+  Table& t = Objects();
+  std::lock_guard lock(t.lock);
+  Context* c = t.Get<Context>(context);
+  if (!c) return false;
+  c->font = std::move(font);
+  return true;
+}
+
+FontRef ContextFont(SurfaceHandle context) {
+  Table& t = Objects();
+  std::lock_guard lock(t.lock);
+  Context* c = t.Get<Context>(context);
+  return c ? c->font : nullptr;
 }
 
 uint32_t GetPixelColour(SurfaceHandle context, int x, int y) {

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/fonts.h"
+
 namespace kavrel::platform {
 
 using SurfaceHandle = uint32_t;
@@ -53,6 +55,12 @@ SurfaceHandle CreateMemoryContext();
 SurfaceHandle SelectBitmap(SurfaceHandle context, SurfaceHandle bitmap, bool* ok = nullptr);
 uint32_t SetBackgroundColour(SurfaceHandle context, uint32_t colour);  // returns the previous one
 uint32_t SetTextColour(SurfaceHandle context, uint32_t colour);
+// The font selected into a context (null: none, the system font is meant)
+// for measuring text on it; the context shares it until another is
+// selected or the context is deleted.  SelectFont returns false for a
+// handle that is no context.
+bool SelectFont(SurfaceHandle context, FontRef font);
+FontRef ContextFont(SurfaceHandle context);
 
 // A pixel of the bitmap selected into a context, as a colour;
 // kInvalidColour outside it or without one.

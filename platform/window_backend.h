@@ -84,6 +84,7 @@ struct WindowView {
   bool menu;
   const uint32_t* pixels;
   int width, height;
+  const char* caption;  // the window text, valid during the visit
 };
 // Calls visit for every visible, not minimised window, bottom of the z-order
 // first, each parent before its children, under the window system's lock:

@@ -1380,7 +1380,8 @@ void VisitTree(Handle h, const Rect& clip, const std::function<void(const Window
                   w->menu,
                   w->store.data(),
                   w->storeWidth,
-                  w->storeHeight};
+                  w->storeHeight,
+                  w->caption.c_str()};
   visit(view);
   Rect childClip = Intersect(clip, view.client);
   if (childClip.Empty()) return;

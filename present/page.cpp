@@ -104,7 +104,13 @@ platform::SurfaceHandle GetContext(Page& page) {
   page.contextUses = 1;
   page.savedBitmap = page.picture ? platform::SelectBitmap(page.context, page.picture) : 0;
   page.savedPalette = platform::SelectPalette(page.context, PaletteHandle(page.paletteSlot), false);
+  platform::SelectFont(page.context, page.font);
   return page.context;
+}
+
+void SetPageFont(Page& page, platform::FontRef font) {
+  page.font = std::move(font);
+  if (page.context) platform::SelectFont(page.context, page.font);
 }
 
 void ReleaseContext(Page& page, platform::SurfaceHandle context) {

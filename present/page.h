@@ -16,7 +16,9 @@
 #include "imaging/surface.h"
 #include "platform/surfaces.h"
 #include "platform/window_system.h"
+#include "platform/fonts.h"
 #include "present/palette_manager.h"
+#include "present/text_state.h"
 
 namespace kavrel::imaging {
 struct ColourCorrection;
@@ -65,6 +67,10 @@ struct Page : base::LowAllocated {
   // The clip region of drawing (CLIP): pixels outside it are left alone.
   bool hasClip = false;
   platform::Rect clip{};
+  // The text font (the system font at creation and after a release) and
+  // the text box.
+  platform::FontRef font = platform::SystemFont();
+  TextBox text;
 
   bool HasPicture() const { return picture != 0; }
   imaging::Surface8 Pixels() const { return {pixels, pitch, width, height}; }
@@ -84,6 +90,8 @@ bool IsPage(const Page* page);
 // at 0; a context other than the cached one is ignored.
 platform::SurfaceHandle GetContext(Page& page);
 void ReleaseContext(Page& page, platform::SurfaceHandle context);
+// Makes a font the page's text font (and the cached context's).
+void SetPageFont(Page& page, platform::FontRef font);
 
 // Records a changed rectangle (null: the whole picture).  Every edge is kept
 // within 2^30 of the origin, so that the record's sizes, and its corners

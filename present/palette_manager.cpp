@@ -16,6 +16,9 @@ struct PaletteSlot {
   int32_t references = 0;
   platform::SurfaceHandle handle = 0;
   LogicalPalette colours;
+  // The slot's blend table for smoothed text (empty: none); it goes with
+  // the slot's palette.
+  std::vector<uint8_t> blend;
 };
 
 struct PaletteTable {
@@ -89,6 +92,8 @@ void ReleasePalette(int slot) {
   platform::DeleteSurfaceObject(s.handle);
   s.handle = 0;
   s.colours.clear();
+  s.blend.clear();
+  s.blend.shrink_to_fit();
 }
 
 void SharePalette(int slot) {
@@ -110,6 +115,23 @@ const LogicalPalette& PaletteColours(int slot) {
   std::lock_guard guard(t.lock);
   if (slot < 0 || slot >= kPaletteSlots || t.slots[slot].references == 0) return t.defaultColours;
   return t.slots[slot].colours;
+}
+
+std::span<const uint8_t> BlendTable(int slot) {
+  if (slot < 0 || slot >= kPaletteSlots) return {};
+  PaletteTable& t = Palettes();
+  std::lock_guard guard(t.lock);
+  if (t.slots[slot].references == 0) return {};
+  return t.slots[slot].blend;
+}
+
+bool SetBlendTable(int slot, std::vector<uint8_t> table) {
+  if (slot < 0 || slot >= kPaletteSlots) return false;
+  PaletteTable& t = Palettes();
+  std::lock_guard guard(t.lock);
+  if (t.slots[slot].references == 0) return false;
+  t.slots[slot].blend = std::move(table);
+  return true;
 }
 
 int PaletteReferences(int slot) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/surfaces.h"
@@ -34,5 +35,13 @@ platform::SurfaceHandle PaletteHandle(int slot);
 // The slot's colours (the default palette's for a free slot).
 const LogicalPalette& PaletteColours(int slot);
 int PaletteReferences(int slot);  // 0 for a free slot
+
+// The blend table of a used slot (65536 bytes), empty when it has none or
+// the slot is free.  The view lasts until the table is replaced or the
+// slot freed.
+std::span<const uint8_t> BlendTable(int slot);
+// Replaces a used slot's table (an empty one removes it); false for a free
+// slot or one outside 0..29.
+bool SetBlendTable(int slot, std::vector<uint8_t> table);
 
 }  // namespace kavrel::present

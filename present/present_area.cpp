@@ -65,6 +65,19 @@ constexpr kernel::CommandHandler kPresentCommands[] = {
     {"TITLE", CmdTitle},
     {"WAIT", CmdWait},
     {"WHITE", CmdWhite},
+    {"PRINT", CmdPrint},
+    {"SDIM", CmdSdim},
+    {"FONT ANTIALIAS", CmdFontAntialias},
+    {"FONT CREATE", CmdFontCreate},
+    {"FONT DELETE", CmdFontDelete},
+    {"FONT FIXED", CmdFontFixed},
+    {"FONT LOAD", CmdFontLoad},
+    {"FONT SAVE", CmdFontSave},
+    {"FONT SET", CmdFontSet},
+    {"FONT SYSTEM", CmdFontSystem},
+    {"?", CmdTextAppend},
+    {"TEXTBOX", CmdTextBox},
+    {"TABS", CmdTabs},
 };
 
 bool WindowAddresses(kernel::Task* task, int32_t number, kernel::WindowAddresses& out) {

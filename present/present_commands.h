@@ -78,4 +78,19 @@ void CmdScaling(ParFile&);
 void CmdSize(ParFile&);
 void CmdTitle(ParFile&);
 
+// Text (text_commands.cpp, text_box_commands.cpp).
+void CmdPrint(ParFile&);
+void CmdSdim(ParFile&);
+void CmdFontSet(ParFile&);
+void CmdFontSystem(ParFile&);
+void CmdFontFixed(ParFile&);
+void CmdFontAntialias(ParFile&);
+void CmdFontCreate(ParFile&);
+void CmdFontDelete(ParFile&);
+void CmdFontLoad(ParFile&);
+void CmdFontSave(ParFile&);
+void CmdTextAppend(ParFile&);  // ?
+void CmdTextBox(ParFile&);
+void CmdTabs(ParFile&);
+
 }  // namespace kavrel::present

@@ -20,6 +20,7 @@
 #include "present/animation_slots.h"
 #include "present/present_commands.h"
 #include "present/scaling.h"
+#include "present/text_box.h"
 #include "vars/var_table.h"
 
 namespace kavrel::present {
@@ -225,6 +226,7 @@ void HideWindow(Window& w) {
   ws::ShowWindow(w.handle, ws::kSwHide);
   StopAnimationsIn(w.task, w.number);
   if (w.hots) imaging::DestroyHotMap(w.hots);
+  if (w.page) FlushText(*w.page);
   InvalidateDirty(w);
   if (w.page) ReleasePicture(*w.page);
 }
@@ -294,7 +296,10 @@ void InvalidateDirty(Window& w) {
 
 void FlushAll(Task* task) {
   for (Window* w : task->windows)
-    if (w) InvalidateDirty(*w);
+    if (w) {
+      if (w->page) FlushText(*w->page);
+      InvalidateDirty(*w);
+    }
 }
 
 void UpdateAll(Task* task) {

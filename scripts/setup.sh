@@ -14,6 +14,11 @@ packages=(
   libsamplerate0-dev
   libsndfile1-dev
   xvfb xauth xdotool x11-apps
+  libfreetype-dev
+  libfontconfig-dev
+  fonts-liberation
+  fonts-dejavu-core
+  libsdl2-ttf-dev
 )
 
 missing=()

@@ -5,6 +5,7 @@
 #include "platform/audio.h"
 #include "platform/headless/input_delivery.h"
 #include "platform/headless/png.h"
+#include "platform/fonts.h"
 
 #include <algorithm>
 #include <cassert>
@@ -312,6 +313,28 @@ Image HeadlessWindowSystem::ComposeScreen() const {
     Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
     return r.Empty() ? Rect{} : r;
   };
+  // The caption text in the system font, white, centred in the band's
+  // height and cut to the band.
+  FontRef font = SystemFont();
+  auto drawCaption = [&image, &font](const Rect& band, int x, int top, int height, const char* text) {
+    if (!font || !text || band.Empty()) return;
+    const int baseline = top + (height - font->Metrics().height) / 2 + font->Metrics().ascent;
+    for (const char* p = text; *p; ++p) {
+      const Glyph& g = font->GlyphOf(static_cast<uint8_t>(*p));
+      for (int row = 0; row < g.rows; ++row) {
+        const int y = baseline - g.top + row;
+        if (y < band.top || y >= band.bottom) continue;
+        for (int col = 0; col < g.width; ++col) {
+          const int px = x + g.left + col;
+          if (px < band.left || px >= band.right || !g.mask[row * g.pitch + col]) continue;
+          uint8_t* d = image.rgb.data() + (static_cast<size_t>(y) * static_cast<size_t>(image.width) + px) * 3;
+          d[0] = d[1] = d[2] = 0xFF;
+        }
+      }
+      x += g.advance;
+      if (x >= band.right) break;
+    }
+  };
   Rect screen{0, 0, image.width, image.height};
   fill(screen, options_.desktop);
   FrameMetrics m = Metrics();
@@ -321,8 +344,9 @@ Image HeadlessWindowSystem::ComposeScreen() const {
     int frame = (v.style & kWsThickFrame) ? m.sizingFrame : (v.style & kWsBorder) ? m.border : 0;
     int top = v.window.top + frame;
     if ((v.style & kWsCaption) == kWsCaption) {
-      fill(clipped(Rect{v.window.left + frame, top, v.window.right - frame, top + m.caption}, clip),
-           v.active ? 0x000080 : 0x808080);
+      const Rect band = clipped(Rect{v.window.left + frame, top, v.window.right - frame, top + m.caption}, clip);
+      fill(band, v.active ? 0x000080 : 0x808080);
+      drawCaption(band, v.window.left + frame + 3, top, m.caption, v.caption);
       top += m.caption;
     }
     if (v.menu) fill(clipped(Rect{v.window.left + frame, top, v.window.right - frame, top + m.menu}, clip), 0xF0F0F0);

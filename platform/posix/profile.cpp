@@ -167,6 +167,27 @@ int ToProfileInt(const std::string& v) {
 
 }  // namespace
 
+std::vector<std::pair<std::string, std::string>> ProfileSection(const char* section, const std::string& path) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::string text;
+  if (!section || !ReadWhole(ResolvePath(path.c_str()), text)) return out;
+  std::vector<Line> lines = SplitLines(text);
+  Location loc = Find(text, lines, section, nullptr);
+  if (loc.section < 0) return out;
+  for (int i = loc.section + 1; i < loc.sectionEnd; ++i) {
+    Parsed p = ParseLine(text, lines[static_cast<size_t>(i)]);
+    if (p.kind != LineKind::kKey) continue;
+    bool seen = false;
+    for (const auto& kv : out) seen = seen || strcasecmp(kv.first.c_str(), p.name.c_str()) == 0;
+    if (seen) continue;  // only the first key of a name counts
+    std::string value = p.value;
+    if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+      value = value.substr(1, value.size() - 2);
+    out.emplace_back(p.name, value);
+  }
+  return out;
+}
+
 std::string ProfileString(const char* section, const char* key, const char* def, const std::string& path) {
   std::string value;
   if (Lookup(section, key, path, value)) return value;
