@@ -38,6 +38,20 @@ void SetClockSource(ClockSource* clock);
 // The installed clock source, null for the system clock.
 ClockSource* InstalledClockSource();
 
+// The local date and time of the wall clock (not the virtual one: a headless
+// run shows the real date unless a test fixes it).
+struct LocalDateTime {
+  int year, month, day;       // month 1..12, day 1..31
+  int hour, minute, second;
+  int weekday;                // 0 Sunday .. 6 Saturday
+};
+LocalDateTime LocalTime();
+// Tests: LocalTime returns *fixed from now on (null: the clock again).
+void FixLocalTime(const LocalDateTime* fixed);
+// The date in the user's long date format.  POSIX: the English form
+// "Thursday, December 24, 1998".
+std::string LongDateText(const LocalDateTime& date);
+
 // ---------------------------------------------------------------------------
 // Memory below 4 GiB
 // ---------------------------------------------------------------------------

@@ -50,6 +50,10 @@ constexpr kernel::CommandHandler kPresentCommands[] = {
     {"TITLE", CmdTitle},
     {"WAIT", CmdWait},
     {"WHITE", CmdWhite},
+    {"MESSAGE", CmdMessage},
+    {"FILE OPEN", CmdFileOpen},
+    {"FILE SAVE", CmdFileSave},
+    {"DATE", CmdDate},
 };
 
 bool WindowAddresses(kernel::Task* task, int32_t number, kernel::WindowAddresses& out) {

@@ -52,4 +52,10 @@ void CmdScaling(ParFile&);
 void CmdSize(ParFile&);
 void CmdTitle(ParFile&);
 
+// ---- dialogs (dialog_commands.cpp) ------------------------------------------
+void CmdMessage(ParFile&);
+void CmdFileOpen(ParFile&);
+void CmdFileSave(ParFile&);
+void CmdDate(ParFile&);
+
 }  // namespace kavrel::present
