@@ -178,6 +178,10 @@ bool IsWindow(Handle window);
 Handle GetParent(Handle window);
 bool IsChild(Handle parent, Handle window);  // window is a descendant of parent
 uint32_t GetStyle(Handle window);            // 0 for an invalid handle
+// Changes the style flags that carry no state of the window system (not
+// kWsChild, kWsPopup, kWsVisible, kWsMinimize, kWsMaximize: those stay);
+// frame sizes are not recomputed.  False for an invalid handle.
+bool SetWindowStyle(Handle window, uint32_t style);
 // The window's class name; empty for an invalid handle.
 std::string GetClassName(Handle window);
 

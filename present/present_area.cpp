@@ -54,6 +54,20 @@ constexpr kernel::CommandHandler kPresentCommands[] = {
     {"FILE OPEN", CmdFileOpen},
     {"FILE SAVE", CmdFileSave},
     {"DATE", CmdDate},
+    {"EDIT OPEN", CmdEditOpen},
+    {"EDIT SHOW", CmdEditShow},
+    {"EDIT HIDE", CmdEditHide},
+    {"EDIT CLOSE", CmdEditClose},
+    {"EDIT CLEAR", CmdEditClear},
+    {"EDIT ENABLE", CmdEditEnable},
+    {"EDIT DISABLE", CmdEditDisable},
+    {"EDIT CHANGED", CmdEditChanged},
+    {"EDIT LINE", CmdEditLine},
+    {"EDIT AGET", CmdEditAGet},
+    {"EDIT ASET", CmdEditASet},
+    {"EDIT BGET", CmdEditBGet},
+    {"EDIT BSET", CmdEditBSet},
+    {"EDIT COPY", CmdEditCopy},
 };
 
 bool WindowAddresses(kernel::Task* task, int32_t number, kernel::WindowAddresses& out) {
