@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "kernel/dll.h"
 #include "kernel/errors.h"
 #include "kernel/hooks.h"
 #include "kernel/interpreter.h"
@@ -310,6 +311,8 @@ void ShutdownTask(Task* task) {
     task->loadedParNames = n->next;
     base::Deallocate(n);
   }
+  // 7: the libraries DLL loaded.
+  ReleaseLibraries(task);
   // 8: the error handler back, the magic word cleared, the memory blocks.
   base::InstallErrorHandler(task->previousErrorHandler);
   task->magic = 0;

@@ -302,6 +302,21 @@ bool Guarded(Body&& body) {
 void ShowFaultMessageBox(const char* text, const char* caption);
 
 // ---------------------------------------------------------------------------
+// Dynamic libraries (code)
+// ---------------------------------------------------------------------------
+
+// Loads the shared library at a native path (a bare name without a slash
+// is looked for on the system's library path), or takes another reference
+// to it when it is loaded already.  Null when it cannot be loaded; nothing
+// is reported.  Each successful call needs one FreeLibrary.
+void* LoadLibrary(const std::string& path);
+// The address of an exported function, null when the library has none of
+// that name.
+void* LibraryFunction(void* library, const char* name);
+// Gives back one reference; the library goes when the last one does.
+void FreeLibrary(void* library);
+
+// ---------------------------------------------------------------------------
 // Modules and their resources
 // ---------------------------------------------------------------------------
 

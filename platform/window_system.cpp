@@ -896,6 +896,8 @@ Handle WindowFromPoint(Point screen) {
   return WindowAtLocked(screen);
 }
 
+Handle FindWindow(const std::string& caption) { return FindWindowByCaption(caption); }
+
 Handle FindWindowByCaption(std::string_view caption) {
   std::lock_guard<std::mutex> guard(lock);
   for (auto& [h, w] : S().windows)

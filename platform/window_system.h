@@ -238,6 +238,9 @@ bool ScreenToClient(Handle window, Point& point);
 // screen point (topmost first), or 0.
 Handle WindowFromPoint(Point screen);
 
+// The top-level window with exactly that caption, 0 when none.
+Handle FindWindow(const std::string& caption);
+
 // The screen's size in pixels.
 int ScreenWidth();
 int ScreenHeight();
