@@ -50,8 +50,8 @@ std::vector<std::string> Candidates(std::string name) {
     for (const std::string& form : {n, so}) {
       add(form);
       // The prefix goes before the file name, after any folder.
-      size_t slash = form.find_last_of("\\/");
-      size_t at = slash == std::string::npos ? 0 : slash + 1;
+      size_t folderEnd = form.find_last_of("\\/");
+      size_t at = folderEnd == std::string::npos ? 0 : folderEnd + 1;
       if (Lower(form.substr(at, 3)) != "lib") add(form.substr(0, at) + "lib" + form.substr(at));
     }
   }
