@@ -113,6 +113,7 @@ constexpr CommandHandler kKernelCommands[] = {
     {"UNTIL", CmdUntil},
     {"V2A", CmdV2A},
     {"VAR", CmdVar},
+    {"DLL", CmdDll},
     {"WEND", CmdWend},
     {"WHILE", CmdWhile},
     {"WPEEK", CmdWPeek},

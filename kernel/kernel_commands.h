@@ -15,6 +15,7 @@ void RegisterKernelCommands();
 void CmdSet(ParFile&);
 void CmdSSet(ParFile&);
 void CmdVar(ParFile&);
+void CmdDll(ParFile&);  // dll_command.cpp
 void CmdInc(ParFile&);
 void CmdDec(ParFile&);
 void CmdAdd(ParFile&);

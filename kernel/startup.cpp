@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/text.h"
+#include "kernel/dll.h"
 #include "kernel/errors.h"
 #include "kernel/hooks.h"
 #include "kernel/interpreter.h"
@@ -312,6 +313,8 @@ void ShutdownTask(Task* task) {
     task->loadedParNames = n->next;
     base::Deallocate(n);
   }
+  // 7: the libraries DLL loaded.
+  ReleaseLibraries(task);
   // 8: the error handler back, the magic word cleared, the memory blocks.
   base::InstallErrorHandler(task->previousErrorHandler);
   task->magic = 0;

@@ -122,6 +122,14 @@ struct Task : base::LowAllocated {
   // the shutdown hook.
   present::FramePlayer* framePlayer = nullptr;
   present::PageAnimations* pageAnimations = nullptr;
+
+  // ---- the edit field (present/edit_commands.cpp) ----
+  uint32_t editWindow = 0;        // the edit control's window, 0: none
+  int32_t editShown = 0;
+
+  // ---- libraries loaded by DLL (kernel/dll_command.cpp) ----
+  // Newest first; each entry's module is released at shut-down.
+  struct LoadedLibrary* libraries = nullptr;
 };
 
 inline Task* FromHandle(KavrelTask* handle) { return reinterpret_cast<Task*>(handle); }

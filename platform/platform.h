@@ -39,6 +39,20 @@ void SetClockSource(ClockSource* clock);
 // The installed clock source, null for the system clock.
 ClockSource* InstalledClockSource();
 
+// The local date and time of the wall clock (not the virtual one: a headless
+// run shows the real date unless a test fixes it).
+struct LocalDateTime {
+  int year, month, day;       // month 1..12, day 1..31
+  int hour, minute, second;
+  int weekday;                // 0 Sunday .. 6 Saturday
+};
+LocalDateTime LocalTime();
+// Tests: LocalTime returns *fixed from now on (null: the clock again).
+void FixLocalTime(const LocalDateTime* fixed);
+// The date in the user's long date format.  POSIX: the English form
+// "Thursday, December 24, 1998".
+std::string LongDateText(const LocalDateTime& date);
+
 // ---------------------------------------------------------------------------
 // Memory below 4 GiB
 // ---------------------------------------------------------------------------
@@ -291,6 +305,21 @@ bool Guarded(Body&& body) {
 // to standard error as "caption: text" and a line break (echo or not; the
 // process is about to end, so the box is not recorded).
 void ShowFaultMessageBox(const char* text, const char* caption);
+
+// ---------------------------------------------------------------------------
+// Dynamic libraries (code)
+// ---------------------------------------------------------------------------
+
+// Loads the shared library at a native path (a bare name without a slash
+// is looked for on the system's library path), or takes another reference
+// to it when it is loaded already.  Null when it cannot be loaded; nothing
+// is reported.  Each successful call needs one FreeLibrary.
+void* LoadLibrary(const std::string& path);
+// The address of an exported function, null when the library has none of
+// that name.
+void* LibraryFunction(void* library, const char* name);
+// Gives back one reference; the library goes when the last one does.
+void FreeLibrary(void* library);
 
 // ---------------------------------------------------------------------------
 // Modules and their resources

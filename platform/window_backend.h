@@ -4,6 +4,7 @@
 // core never includes this header.
 #pragma once
 
+#include "platform/dialogs.h"
 #include "platform/window_types.h"
 
 #include <cstdint>
@@ -47,6 +48,14 @@ class WindowBackend {
   // the box with the answer it got.
   virtual int BoxAnswer(const char* text, const char* caption, unsigned style) { return 0; }
   virtual void BoxShown(const char* text, const char* caption, unsigned style, int answer) {}
+
+  // File dialogs (platform::ShowFileDialog).  The backend's answer for a
+  // dialog shown now: true with a file name in answer (as applications write
+  // it), or true with cancel set; false to use the queued answers.  Each
+  // call takes one answer.  Then one notice for each outcome of the dialog
+  // (see FileDialogRecord).
+  virtual bool DialogAnswer(const FileDialogRequest& request, std::string& answer, bool& cancel) { return false; }
+  virtual void DialogShown(const FileDialogRequest& request, const std::string& outcome) {}
 };
 
 // Installs the backend (null: none).  Either way the window system starts

@@ -659,6 +659,16 @@ uint32_t GetStyle(Handle window) {
   return w ? w->style : 0;
 }
 
+bool SetWindowStyle(Handle window, uint32_t style) {
+  std::lock_guard<std::mutex> guard(lock);
+  WindowRec* w = Find(window);
+  if (!w) return false;
+  // Only the flags that change no bookkeeping may be set this way.
+  constexpr uint32_t kFixed = kWsChild | kWsPopup | kWsVisible | kWsMinimize | kWsMaximize;
+  w->style = (w->style & kFixed) | (style & ~kFixed);
+  return true;
+}
+
 std::string GetClassName(Handle window) {
   std::lock_guard<std::mutex> guard(lock);
   WindowRec* w = Find(window);
@@ -889,6 +899,8 @@ Handle WindowFromPoint(Point screen) {
   std::lock_guard<std::mutex> guard(lock);
   return WindowAtLocked(screen);
 }
+
+Handle FindWindow(const std::string& caption) { return FindWindowByCaption(caption); }
 
 Handle FindWindowByCaption(std::string_view caption) {
   std::lock_guard<std::mutex> guard(lock);

@@ -178,6 +178,10 @@ bool IsWindow(Handle window);
 Handle GetParent(Handle window);
 bool IsChild(Handle parent, Handle window);  // window is a descendant of parent
 uint32_t GetStyle(Handle window);            // 0 for an invalid handle
+// Changes the style flags that carry no state of the window system (not
+// kWsChild, kWsPopup, kWsVisible, kWsMinimize, kWsMaximize: those stay);
+// frame sizes are not recomputed.  False for an invalid handle.
+bool SetWindowStyle(Handle window, uint32_t style);
 // The window's class name; empty for an invalid handle.
 std::string GetClassName(Handle window);
 
@@ -233,6 +237,9 @@ bool ScreenToClient(Handle window, Point& point);
 // The deepest visible, not minimised window whose window rectangle holds the
 // screen point (topmost first), or 0.
 Handle WindowFromPoint(Point screen);
+
+// The top-level window with exactly that caption, 0 when none.
+Handle FindWindow(const std::string& caption);
 
 // The screen's size in pixels.
 int ScreenWidth();

@@ -93,4 +93,26 @@ void CmdTextAppend(ParFile&);  // ?
 void CmdTextBox(ParFile&);
 void CmdTabs(ParFile&);
 
+// ---- dialogs (dialog_commands.cpp) ------------------------------------------
+void CmdMessage(ParFile&);
+void CmdFileOpen(ParFile&);
+void CmdFileSave(ParFile&);
+void CmdDate(ParFile&);
+
+// ---- the edit field (edit_commands.cpp) -------------------------------------
+void CmdEditOpen(ParFile&);
+void CmdEditShow(ParFile&);
+void CmdEditHide(ParFile&);
+void CmdEditClose(ParFile&);
+void CmdEditClear(ParFile&);
+void CmdEditEnable(ParFile&);
+void CmdEditDisable(ParFile&);
+void CmdEditChanged(ParFile&);
+void CmdEditLine(ParFile&);
+void CmdEditAGet(ParFile&);
+void CmdEditASet(ParFile&);
+void CmdEditBGet(ParFile&);
+void CmdEditBSet(ParFile&);
+void CmdEditCopy(ParFile&);
+
 }  // namespace kavrel::present

@@ -48,6 +48,7 @@ std::string RecordEntry::Text() const {
     case RecordKind::kBox: t += "box \"" + text + "\" -> " + std::to_string(answer); break;
     case RecordKind::kCursor: t += "cursor " + Hex(message); break;
     case RecordKind::kEnd: t += "end " + text; break;
+    case RecordKind::kDialog: t += "dialog " + text; break;
   }
   return t;
 }
@@ -81,6 +82,10 @@ void HeadlessWindowSystem::AddInput(std::vector<InputItem> items) {
       auto at = std::upper_bound(answers_.begin(), answers_.end(), item.time,
                                  [](uint64_t t, const InputItem& i) { return t < i.time; });
       answers_.insert(at, std::move(item));
+    } else if (item.action == InputAction::kChoose) {
+      auto at = std::upper_bound(choices_.begin(), choices_.end(), item.time,
+                                 [](uint64_t t, const InputItem& i) { return t < i.time; });
+      choices_.insert(at, std::move(item));
     } else {
       auto at = std::upper_bound(pending_.begin(), pending_.end(), item.time,
                                  [](uint64_t t, const InputItem& i) { return t < i.time; });
@@ -286,6 +291,21 @@ int HeadlessWindowSystem::BoxAnswer(const char*, const char*, unsigned) {
   int answer = answers_.front().answer;
   answers_.erase(answers_.begin());
   return answer;
+}
+
+bool HeadlessWindowSystem::DialogAnswer(const FileDialogRequest&, std::string& answer, bool& cancel) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  uint64_t now = now_.load();
+  if (choices_.empty() || choices_.front().time > now) return false;
+  answer = choices_.front().text;
+  cancel = choices_.front().cancel;
+  choices_.erase(choices_.begin());
+  return true;
+}
+
+void HeadlessWindowSystem::DialogShown(const FileDialogRequest& request, const std::string& outcome) {
+  Add(RecordEntry{now_.load(), RecordKind::kDialog, 0, 0, 0, 0,
+                  std::string(FileDialogKindName(request.kind)) + " \"" + request.title + "\" " + outcome, 0});
 }
 
 void HeadlessWindowSystem::BoxShown(const char* text, const char* caption, unsigned, int answer) {

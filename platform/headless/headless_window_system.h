@@ -50,9 +50,9 @@ struct Options {
   bool keepRecord = true;
 };
 
-enum class RecordKind { kDispatch, kSend, kTimer, kInput, kBox, kCursor, kEnd };
+enum class RecordKind { kDispatch, kSend, kTimer, kInput, kBox, kCursor, kEnd, kDialog };
 inline constexpr unsigned RecordBit(RecordKind kind) { return 1u << static_cast<unsigned>(kind); }
-inline constexpr unsigned kRecordAll = 0x7F;
+inline constexpr unsigned kRecordAll = 0xFF;
 
 struct RecordEntry {
   uint64_t time;
@@ -61,12 +61,14 @@ struct RecordEntry {
   uint32_t message;   // dispatch, send; the timer id for timer; the cursor for cursor
   uintptr_t wParam;
   intptr_t lParam;
-  std::string text;   // input: the line; box: "caption: text"; end: the reason
+  std::string text;   // input: the line; box: "caption: text"; end: the reason;
+                      // dialog: "KIND \"title\" OUTCOME"
   int answer;         // box
   // One line without line break, for instance
   //   "120 dispatch #0010 WM_LBUTTONDOWN 0x1 0x140010"
   //   "150 timer #0010 1"   "100 input 3: click left 20 30"
   //   "200 box \"Title: Text\" -> 1"   "210 cursor 0x11"   "5000 end time limit"
+  //   "300 dialog open \"Load\" chosen /data/A.TXT"
   std::string Text() const;
 };
 
@@ -129,6 +131,8 @@ class HeadlessWindowSystem final : public WindowBackend, public ClockSource, pub
   void TimerTaken(Handle window, uint32_t id) override;
   int BoxAnswer(const char* text, const char* caption, unsigned style) override;
   void BoxShown(const char* text, const char* caption, unsigned style, int answer) override;
+  bool DialogAnswer(const FileDialogRequest& request, std::string& answer, bool& cancel) override;
+  void DialogShown(const FileDialogRequest& request, const std::string& outcome) override;
 
   // ClockSource
   uint64_t Milliseconds() override { return now_.load(); }
@@ -144,6 +148,7 @@ class HeadlessWindowSystem final : public WindowBackend, public ClockSource, pub
   mutable std::mutex mutex_;  // guards what follows
   std::deque<InputItem> pending_;
   std::vector<InputItem> answers_;
+  std::vector<InputItem> choices_;  // the "choose" items, for file dialogs
   bool ended_ = false;
   unsigned recordMask_ = kRecordAll;
   std::vector<RecordEntry> record_;

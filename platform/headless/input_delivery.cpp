@@ -95,7 +95,8 @@ Delivered DeliverInput(const InputItem& item) {
       else return Delivered::kDropped;
       break;
     case InputAction::kEnd: return Delivered::kEnd;
-    case InputAction::kAnswer: return Delivered::kAnswer;
+    case InputAction::kAnswer:
+    case InputAction::kChoose: return Delivered::kAnswer;  // kept apart by the backend
   }
   return Delivered::kDone;
 }

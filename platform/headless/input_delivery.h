@@ -15,7 +15,7 @@ Handle ResolveWindow(const WindowRef& ref);
 // relative to a window that does not exist (the item is then dropped).
 bool ScreenPointOf(const InputItem& item, Point& screen);
 
-enum class Delivered { kDone, kDropped, kEnd, kAnswer };
+enum class Delivered { kDone, kDropped, kEnd, kAnswer };  // kAnswer: a box answer or dialog choice, kept apart
 // Delivers one item on the message-loop thread.  Answers are not input (the
 // backend keeps them for its message boxes) and "end" is the backend's to
 // act on: both are only reported.

@@ -260,6 +260,18 @@ std::string ParseAction(const std::vector<Token>& tok, InputItem& item) {
     item.action = InputAction::kAnswer;
     return {};
   }
+  if (action == "choose") {
+    if (argc != 1) return "choose takes one quoted name or cancel";
+    if (arg(0).quoted) {
+      item.text = arg(0).text;
+    } else if (LowerOf(arg(0).text) == "cancel") {
+      item.cancel = true;
+    } else {
+      return "choose takes a quoted name or cancel, not '" + arg(0).text + "'";
+    }
+    item.action = InputAction::kChoose;
+    return {};
+  }
   if (action == "post") {
     if (argc < 2 || argc > 4) return "post takes WINDOW MESSAGE [W [L]]";
     if (!WindowOf(arg(0), item.window)) return "bad window '" + arg(0).text + "'";

@@ -29,6 +29,10 @@
 //   answer ANSWER                  the first message box shown at or after
 //                                  TIME gets this answer: ok, cancel, abort,
 //                                  retry, ignore, yes, no or a number
+//   choose "NAME" | cancel         the first file dialog or directory chooser
+//                                  asking at or after TIME gets this answer:
+//                                  a file name as applications write it, or
+//                                  cancel (see platform/dialogs.h)
 //   post WINDOW MESSAGE [W [L]]    a message is posted; MESSAGE is a number or
 //                                  a name (WM_TIMER, KAVRELMSG_POST, ...)
 //   end                            the run ends (GetMessage returns WM_QUIT)
@@ -45,7 +49,7 @@
 
 namespace kavrel::platform::headless {
 
-enum class InputAction { kMove, kButtonDown, kButtonUp, kClick, kKeyDown, kKeyUp, kKeyPress, kType, kClose, kAnswer, kPost, kEnd };
+enum class InputAction { kMove, kButtonDown, kButtonUp, kClick, kKeyDown, kKeyUp, kKeyPress, kType, kClose, kAnswer, kChoose, kPost, kEnd };
 
 struct WindowRef {
   enum class Kind { kActive, kFocus, kHandle, kCaption } kind = Kind::kActive;
@@ -64,7 +68,8 @@ struct InputItem {
   MouseButton button = MouseButton::kLeft;
   uint32_t key = 0;
   bool shift = false, control = false;
-  std::string text;  // type
+  std::string text;  // type; choose: the name (empty with cancel)
+  bool cancel = false;  // choose
   WindowRef window;  // close, post
   int answer = 0;
   uint32_t message = 0;

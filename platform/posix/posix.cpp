@@ -1,5 +1,6 @@
 // POSIX implementation of the process, clock, memory and file services of
 // the platform interface.
+#include "platform/dialogs.h"
 #include "platform/platform.h"
 #include "platform/window_system.h"
 
@@ -168,6 +169,11 @@ bool GetEnvironment(const char* name, std::string& value) {
 bool FileReadable(const std::string& path) {
   struct stat st{};
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), R_OK) == 0;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 namespace {

@@ -27,9 +27,11 @@ TEST(InputScript, ReadsEveryAction) {
       "350 answer retry\n"
       "360 post focus KAVRELMSG_POST 11\n"
       "370 post active 0x400 -1 0xFFFFFFFF\n"
-      "400 end\n");
+      "400 end\n"
+      "410 choose \"data\\\\a.txt\"\n"
+      "420 choose CANCEL\n");
   ASSERT_TRUE(r.ok) << r.error;
-  ASSERT_EQ(r.items.size(), 15u);
+  ASSERT_EQ(r.items.size(), 17u);
   const auto& i = r.items;
   EXPECT_EQ(i[0].action, InputAction::kMove);
   EXPECT_EQ(i[0].point, (Point{10, -20}));
@@ -61,6 +63,11 @@ TEST(InputScript, ReadsEveryAction) {
   EXPECT_EQ(i[13].wParam, 0xFFFFFFFFu);
   EXPECT_EQ(i[13].lParam, -1);
   EXPECT_EQ(i[14].action, InputAction::kEnd);
+  EXPECT_EQ(i[15].action, InputAction::kChoose);
+  EXPECT_EQ(i[15].text, "data\\a.txt");
+  EXPECT_FALSE(i[15].cancel);
+  EXPECT_TRUE(i[16].cancel);
+  EXPECT_EQ(i[16].text, "");
 }
 
 TEST(InputScript, PositionsMayBeInAWindow) {
@@ -104,6 +111,8 @@ TEST(InputScript, BadLinesNameTheirLine) {
       {"10 post active WM_NOTHING\n", 1, "bad message"},
       {"10 post active 0x400 1 2 3\n", 1, "post takes"},
       {"10 end now\n", 1, "end takes nothing"},
+      {"10 choose a.txt\n", 1, "quoted name or cancel"},
+      {"10 choose\n", 1, "choose takes one"},
       {"10\n", 1, "action expected"},
       {"+x move 1 2\n", 1, "bad time"},
       {"99999999999999999999 end\n", 1, "time expected"},

@@ -1,0 +1,89 @@
+// Dialogs of the platform: the file-open and file-save dialogs and the
+// directory chooser, and the clipboard text that edit fields share.  Message
+// boxes are in platform.h.
+//
+// Contract: call on the task's thread, while the task's event lock is set
+// (no message loop of the task runs while a dialog is up; the call returns
+// when the dialog is closed).  Who answers: the window-system backend first
+// (headless: the scripted input's "choose" items, see input_script.h), then
+// the queue of QueueFileDialogAnswer, and when neither has an answer the
+// dialog is cancelled, so an unattended run never waits for a person.
+// Every answer goes through the checks a person meets in the dialog:
+//   open       the file must exist and be readable;
+//   directory  the folder must exist;
+//   save       a name without an extension gets the default extension; a
+//              file that exists already is only taken after a Yes to the
+//              message box "NAME already exists.\nDo you want to replace
+//              it?" (captioned with the dialog's title).
+// An answer that fails its check is refused (recorded as such) and the next
+// answer is asked for.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/window_types.h"
+
+namespace kavrel::platform {
+
+enum class FileDialogKind { kOpen, kSave, kDirectory };
+
+// One entry of the dialog's list of file types.
+struct FileFilter {
+  std::string description;  // "Pictures"
+  std::string pattern;      // "*.BMP" (several separated by ';')
+};
+
+struct FileDialogRequest {
+  FileDialogKind kind = FileDialogKind::kOpen;
+  Handle owner = kNoWindow;
+  std::string title;             // empty: the system's ("Open", "Save As", "Choose a folder")
+  std::string initial;           // the file name (or folder) the dialog starts with
+  std::vector<FileFilter> filters;
+  int filterIndex = 0;           // 1-based entry of filters shown first; 0: the first
+  std::string defaultExtension;  // without the dot; empty: none
+};
+
+struct FileDialogResult {
+  bool chosen = false;  // false: cancelled
+  std::string path;     // the chosen path in native form (empty when cancelled)
+};
+
+// Shows the dialog and returns the choice.
+FileDialogResult ShowFileDialog(const FileDialogRequest& request);
+
+// Headless and tests: the next dialog without an answer of the backend gets
+// this one (a file name as applications write it); answers queue up in
+// order, one per dialog.  cancel = true queues a cancel.
+void QueueFileDialogAnswer(const std::string& answer, bool cancel = false);
+// One dialog that was shown, with its outcome: "chosen PATH", "cancelled"
+// or "refused ANSWER: why" (a refused answer is followed by the record of
+// the next answer of the same dialog).
+struct FileDialogRecord {
+  FileDialogKind kind;
+  std::string title;
+  std::string outcome;
+};
+// The dialogs and outcomes since the last reset, oldest first (the latest
+// 1000 are kept).
+std::vector<FileDialogRecord> FileDialogsShown();
+// Forgets the records and the queued answers.
+void ResetFileDialogs();
+
+// The name of a kind for records: "open", "save", "directory".
+const char* FileDialogKindName(FileDialogKind kind);
+
+// Whether a native path names an existing folder.
+bool IsDirectory(const std::string& path);
+
+// ---------------------------------------------------------------------------
+// Clipboard
+// ---------------------------------------------------------------------------
+
+// The clipboard's text (CR LF line ends, as edit fields keep them).  The
+// headless clipboard belongs to the process; a desktop backend shares the
+// desktop's.  Any thread.
+void SetClipboardText(const std::string& text);
+std::string ClipboardText();
+
+}  // namespace kavrel::platform
