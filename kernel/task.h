@@ -16,6 +16,7 @@ struct Window;
 }
 namespace kavrel::media {
 struct SoundState;
+struct VideoState;
 }
 
 namespace kavrel::kernel {
@@ -102,6 +103,7 @@ struct Task : base::LowAllocated {
 
   // ---- sound (media/) ----
   media::SoundState* sound = nullptr;  // made and released through the media hooks
+  media::VideoState* video = nullptr;  // the current video; released through the media hooks
 };
 
 inline Task* FromHandle(KavrelTask* handle) { return reinterpret_cast<Task*>(handle); }

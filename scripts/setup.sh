@@ -13,6 +13,12 @@ packages=(
   libsdl2-dev libpng-dev
   libsamplerate0-dev
   libsndfile1-dev
+  libavformat-dev
+  libavcodec-dev
+  libavutil-dev
+  libswscale-dev
+  libswresample-dev
+  ffmpeg
 )
 
 missing=()

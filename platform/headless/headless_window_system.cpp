@@ -3,6 +3,7 @@
 #include "platform/headless/headless_window_system.h"
 
 #include "platform/audio.h"
+#include "platform/video.h"
 
 #include "platform/headless/png.h"
 
@@ -129,6 +130,7 @@ void HeadlessWindowSystem::Advance(uint64_t milliseconds) {
   uint64_t now = now_.load();
   now_.store(milliseconds > UINT64_MAX - now ? UINT64_MAX : now + milliseconds);
   AudioClockMoved();
+  VideoClockMoved();
 }
 
 bool HeadlessWindowSystem::Ended() const {
@@ -308,6 +310,7 @@ bool HeadlessWindowSystem::Wait(uint64_t deadline) {
   if (target > limit) {
     now_.store(std::max(now_.load(), limit));
     AudioClockMoved();
+    VideoClockMoved();
     EndRun("time limit");
     return false;
   }
@@ -315,6 +318,7 @@ bool HeadlessWindowSystem::Wait(uint64_t deadline) {
   // The virtual audio device mixes up to the new time, so that streams
   // refill and end while the program waits.
   AudioClockMoved();
+  VideoClockMoved();
   return true;
 }
 
