@@ -178,7 +178,14 @@ std::vector<Message>* parentMessages = nullptr;
 
 intptr_t ParentProc(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   if (parentMessages && (message == kMmMciNotify || message == kWmLButtonDown))
-    parentMessages->push_back(Message{.window = window, .message = message, .wParam = wParam, .lParam = lParam});
+  {
+    Message m;
+    m.window = window;
+    m.message = message;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    parentMessages->push_back(m);
+  }
   return DefWindowProc(window, message, wParam, lParam);
 }
 
