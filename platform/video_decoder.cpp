@@ -390,6 +390,19 @@ void VideoDecoder::ConvertTo8(uint8_t* pixels, int pitch, int width, int height,
   State& s = *s_;
   const AVFrame* p = s.picture;
   if (s.decoded < 0 || width < 1 || height < 1 || !p->data[0] || p->width < 1 || p->height < 1) return;
+  // Pictures the old codecs give as 24-bit RGB need no scaler at their own
+  // size: one table lookup a pixel.
+  const auto fmt = static_cast<AVPixelFormat>(p->format);
+  if ((fmt == AV_PIX_FMT_RGB24 || fmt == AV_PIX_FMT_BGR24) && width == p->width && height == p->height) {
+    const int r = fmt == AV_PIX_FMT_RGB24 ? 0 : 2, b = 2 - r;
+    for (int y = 0; y < height; ++y) {
+      const uint8_t* src = p->data[0] + static_cast<ptrdiff_t>(y) * p->linesize[0];
+      uint8_t* out = pixels + static_cast<ptrdiff_t>(y) * pitch;
+      for (int x = 0; x < width; ++x, src += 3)
+        out[x] = table.Lookup(static_cast<uint16_t>((src[r] >> 3) << 10 | (src[1] >> 3) << 5 | src[b] >> 3));
+    }
+    return;
+  }
   // The same size needs no filter; scaling uses a bilinear one.
   const int flags = (width == p->width && height == p->height) ? SWS_POINT : SWS_FAST_BILINEAR;
   s.scaler = sws_getCachedContext(s.scaler, p->width, p->height, static_cast<AVPixelFormat>(p->format), width, height,
