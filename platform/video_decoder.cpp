@@ -289,6 +289,12 @@ class SoundCollector {
 
 bool OpenState(VideoDecoder::State& s, const char* path, std::string* error) {
   const std::string name = path ? path : "(memory)";
+  // AVI and QuickTime only, read from the one file: no playlist or other
+  // container may make the demuxer open further files or addresses.
+  if (!s.format) s.format = avformat_alloc_context();
+  if (!s.format) return Fail(error, name + ": out of memory");
+  s.format->format_whitelist = av_strdup("avi,mov");
+  s.format->protocol_whitelist = av_strdup("file");
   if (avformat_open_input(&s.format, path, nullptr, nullptr) < 0) return Fail(error, name + ": not a movie file");
   if (avformat_find_stream_info(s.format, nullptr) < 0) return Fail(error, name + ": corrupted file");
   s.videoStream = av_find_best_stream(s.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);

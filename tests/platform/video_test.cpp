@@ -117,7 +117,8 @@ TEST_F(VideoFiles, BadFilesFailToOpenWithAMessage) {
   const std::string good = MakeVideo(VideoFolder(), "cinepak.avi", "cinepak");
   const std::vector<uint8_t> bytes = ReadAll(good);
   ASSERT_GT(bytes.size(), 1000u);
-  // A sound file without pictures: no video stream.
+  // A sound file without pictures: another container, and none with
+  // pictures; a QuickTime file of sound alone has no video stream.
   const std::string soundOnly = (VideoFolder() / "sound-only.wav").string();
   if (!std::filesystem::exists(soundOnly)) {
     ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i sine=d=0.2 \"" + soundOnly + "\"").c_str()), 0);
@@ -126,7 +127,17 @@ TEST_F(VideoFiles, BadFilesFailToOpenWithAMessage) {
   EXPECT_FALSE(VideoDecoder::Open((VideoFolder() / "missing.avi").string(), &error));
   EXPECT_NE(error.find("not a movie file"), std::string::npos) << error;
   EXPECT_FALSE(VideoDecoder::Open(soundOnly, &error));
+  EXPECT_NE(error.find("not a movie file"), std::string::npos) << error;
+  const std::string soundMov = (VideoFolder() / "sound-only.mov").string();
+  if (!std::filesystem::exists(soundMov)) {
+    ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i sine=d=0.2 -c:a pcm_s16le \"" + soundMov + "\"").c_str()), 0);
+  }
+  EXPECT_FALSE(VideoDecoder::Open(soundMov, &error));
   EXPECT_NE(error.find("no video stream"), std::string::npos) << error;
+  // A playlist naming a good file is no movie: nothing else is opened.
+  const std::string list = (VideoFolder() / "list.m3u8").string();
+  std::ofstream(list) << "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\ncinepak.avi\n#EXT-X-ENDLIST\n";
+  EXPECT_FALSE(VideoDecoder::Open(list, &error));
 
   const std::vector<uint8_t> garbage(4000, 0x5A);
   EXPECT_FALSE(VideoDecoder::OpenMemory(garbage, &error));
