@@ -1208,6 +1208,79 @@ KAVREL_API KavrelSurface KAVREL_CALL pageGetPalette(void *page);
 /* The page's picture (an 8-bit section), 0 without one.  Owned by the page. */
 KAVREL_API KavrelSurface KAVREL_CALL pageGetBitmap(void *page);
 
+/* ===================================================================== */
+/* Video                                                                  */
+/* ===================================================================== */
+
+/* A movie: one video file playing in a display window, a child of one of
+   the program's windows, over the page shown there; mouse input over it
+   reaches that window as if it were not there.  Every function checks the
+   handle first (a live movie with magic "MOVI"): for an invalid one it does
+   nothing and returns the failure value given.  Movies belong to the thread
+   that opened them.  AVI and QuickTime files play (Cinepak, Microsoft
+   Video 1 and RLE, Indeo, Motion JPEG, uncompressed, whatever FFmpeg
+   decodes) with their PCM or ADPCM sound through the sound output. */
+typedef struct KavrelMovie KavrelMovie;
+
+/* 1 when movie is a live movie, else 0. */
+KAVREL_API int32_t KAVREL_CALL isMovie(const KavrelMovie *movie);
+/* Opens file (a Windows file name) in a hidden display window at (x, y) of
+   parent's client area, with style added to the child style; instance is
+   not used; fullScreen is kept (the picture plays in the window).  Pictures
+   are shown in the colours of the parent's page.  Returns the movie (free
+   it with vfwCloseMovie), or null when the file is missing, is no playable
+   video, or parent is no window. */
+KAVREL_API KavrelMovie *KAVREL_CALL vfwOpenMovie(KavrelWindow parent, void *instance, int32_t x, int32_t y,
+                                                 uint32_t style, const char *file, int32_t fullScreen);
+/* Hides the window, closes the movie and frees it; returns 0. */
+KAVREL_API int32_t KAVREL_CALL vfwCloseMovie(KavrelMovie *movie);
+/* Plays frames first to last (0: to the end; at or beyond the length: the
+   last frame) and shows the window; at the end MM_MCINOTIFY (0x3B9, wParam
+   1, lParam the device id) goes to the parent.  1 when playing started; 0
+   when 0 < last < first or first is past the end. */
+KAVREL_API int32_t KAVREL_CALL vfwPlayMovie(KavrelMovie *movie, int32_t first, int32_t last);
+/* Pause (the end is still notified after a resume), resume, and seek to
+   the first frame; 1 on success, else 0. */
+KAVREL_API int32_t KAVREL_CALL vfwPauseMovie(KavrelMovie *movie);
+KAVREL_API int32_t KAVREL_CALL vfwResumeMovie(KavrelMovie *movie);
+KAVREL_API int32_t KAVREL_CALL vfwHomeMovie(KavrelMovie *movie);
+/* Speed in thousandths of normal (1000 normal; negative values become 0,
+   which holds the picture); 1 on success. */
+KAVREL_API int32_t KAVREL_CALL vfwSetMovieSpeed(KavrelMovie *movie, int32_t speed);
+/* The current speed, 0 for an invalid handle. */
+KAVREL_API int32_t KAVREL_CALL vfwGetMovieSpeed(KavrelMovie *movie);
+/* Length in frames, 0 for an invalid handle. */
+KAVREL_API int32_t KAVREL_CALL vfwGetMovieLength(KavrelMovie *movie);
+/* The frame shown now, -1 for an invalid handle. */
+KAVREL_API int32_t KAVREL_CALL vfwGetPosition(KavrelMovie *movie);
+/* Writes the source width and height into size[0] and size[1] (nothing for
+   an invalid handle or a null size). */
+KAVREL_API void KAVREL_CALL vfwGetMovieSize(KavrelMovie *movie, int32_t *size);
+/* Display size = source size x factor (each truncated); the window is
+   resized where it stands.  1, or 0 when the size would be below 1. */
+KAVREL_API int32_t KAVREL_CALL vfwZoomMovie(KavrelMovie *movie, double factor);
+/* Display size = source size x the factors; the window is centred in the
+   rectangle (x, y, width, height of the parent's client area).  1, or 0. */
+KAVREL_API int32_t KAVREL_CALL vfwZoomMovieEx(KavrelMovie *movie, double xFactor, double yFactor, int32_t x,
+                                              int32_t y, int32_t width, int32_t height);
+/* Moves the window, size unchanged, to the centre of the rectangle; 1, or 0. */
+KAVREL_API int32_t KAVREL_CALL vfwCenterMovie(KavrelMovie *movie, int32_t x, int32_t y, int32_t width,
+                                              int32_t height);
+/* Maps the pictures to the colours of the parent's page again; returns 0. */
+KAVREL_API int32_t KAVREL_CALL vfwRealizePalette(KavrelMovie *movie);
+/* The display window, 0 for an invalid handle. */
+KAVREL_API KavrelWindow KAVREL_CALL vfwGetWindowHandle(KavrelMovie *movie);
+/* The device id that end notifications carry, 0 for an invalid handle. */
+KAVREL_API uint32_t KAVREL_CALL vfwGetDeviceID(KavrelMovie *movie);
+/* An MM_MCINOTIFY for the movie: with code 1 from its own device, closes
+   the movie (the handle is invalid afterwards), repaints the parent and
+   returns 1; else 0. */
+KAVREL_API int32_t KAVREL_CALL vfwNotify(KavrelMovie *movie, uint32_t device, uint32_t code);
+/* Movie volume is not controlled: always 100, and setting does nothing
+   (returns 0). */
+KAVREL_API int32_t KAVREL_CALL vfwGetVolumeLevel(KavrelMovie *movie);
+KAVREL_API int32_t KAVREL_CALL vfwSetVolumeLevel(KavrelMovie *movie, int32_t level);
+
 /* Headless runs: the deterministic window system (virtual clock, scripted
    input, virtual screen).  Starts it with a screen of width by height and
    a time limit in virtual milliseconds (negative: none); it is the window

@@ -18,6 +18,7 @@ struct PageAnimations;
 }
 namespace kavrel::media {
 struct SoundState;
+struct VideoState;
 }
 
 namespace kavrel::kernel {
@@ -115,6 +116,7 @@ struct Task : base::LowAllocated {
 
   // ---- sound (media/) ----
   media::SoundState* sound = nullptr;  // made and released through the media hooks
+  media::VideoState* video = nullptr;  // the current video; released through the media hooks
 
   // ---- animations (present/) ----
   // The frame-animation player (made on first use) and the five

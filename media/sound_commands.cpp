@@ -14,6 +14,7 @@
 #include "kernel/task.h"
 #include "media/sound_buffer.h"
 #include "media/sound_player.h"
+#include "media/video_commands.h"
 #include "platform/platform.h"
 #include "platform/window_system.h"
 #include "vars/var_table.h"
@@ -101,6 +102,7 @@ void SampleThroughSystem(Task* task, SoundState& s, const char* name, int32_t fl
 void SampleThroughPlayer(Task* task, SoundState& s, const char* name, int32_t flags) {
   if (flags & 4)  // the MCI wave device comes with the MCI commands
     base::report_error(base::kError, "Command 'SAMPLE' is not available yet (flag 4, the MCI wave path)");
+  CloseTaskVideo(task);
   ApplyWaveVolume(s);
   if (!(flags & 2)) PlayerStop();
   if (flags & 0x80) {
@@ -217,6 +219,7 @@ void CmdXSampleOn(ParFile& par) {
     return;
   }
   PlayerStop();
+  CloseTaskVideo(task);
   s.system = std::make_unique<platform::SoundSystem>();
   for (SoundBufferObject*& slot : s.slots) slot = CreateSoundBuffer(s.system.get(), nullptr);
   s.sample = CreateSoundBuffer(s.system.get(), nullptr);

@@ -15,6 +15,7 @@
 #include "kernel/parfile.h"
 #include "kernel/task.h"
 #include "media/sound_commands.h"
+#include "media/video_commands.h"
 #include "platform/platform.h"
 #include "present/events.h"
 #include "present/page_animations.h"
@@ -266,6 +267,7 @@ void Timer(Window& w, uintptr_t id) {
   if (id == 1) TickScriptTimers(task);
   // Timer 2 polls media, then advances the page animations.
   if (id == 2) {
+    media::PollVideo(task);
     for (const media::MediaEvent& ended : media::PollMedia(task)) {
       EventInfo e{};
       e.type = ended.type;
@@ -275,6 +277,23 @@ void Timer(Window& w, uintptr_t id) {
     }
     if (AdvanceAnimations(task)) UpdateAll(task);
   }
+}
+
+// The end of a video: the video layer decides, and EV_VIDEO is posted.
+void VideoNotified(Window& w, uint32_t device, uint32_t code) {
+  if (media::VideoNotification(w.task, device, code)) ws::PostMessage(w.handle, ws::kKavrelMsgPost, kEvVideo, 0);
+}
+
+// MCI notifications: the sample and song devices come with the MCI
+// commands; a video opened full screen gets its notification through its
+// own message first.
+void MciNotified(Window& w, uint32_t device, uint32_t code) {
+  if (!media::TaskVideoOpen(w.task)) return;
+  if (media::TaskVideoFullScreen(w.task)) {
+    ws::PostMessage(w.handle, ws::kKavrelMsgVideo, device, static_cast<intptr_t>(code));
+    return;
+  }
+  VideoNotified(w, device, code);
 }
 
 void Posted(Window& w, uint32_t message, uintptr_t wParam, intptr_t lParam) {
@@ -289,10 +308,10 @@ void Posted(Window& w, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     e.type = kEvAni;
     e.animation = static_cast<int32_t>(wParam);
   } else {
-    // Video notification: no video is ever open yet.
     if (Tracing(task))
       base::DebugPrint("KAVRELMSG_VIDEO(HWND=%08x, DEVICEID=%d NOTIFYCODE=%d)", w.handle, static_cast<int>(wParam),
                          static_cast<int>(lParam));
+    VideoNotified(w, static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam));
     return;
   }
   if (task->eventLock) return;
@@ -319,7 +338,8 @@ intptr_t HandleInput(Window& w, uint32_t message, uintptr_t wParam, intptr_t lPa
       if (Tracing(w.task))
         base::DebugPrint("MM_MCINOTIFY(HWND=%08x, DEVICEID=%d, CODE=%d)", w.handle, static_cast<int>(lParam),
                            static_cast<int>(wParam));
-      return 0;  // no MCI device is ever open yet
+      MciNotified(w, static_cast<uint32_t>(lParam), static_cast<uint32_t>(wParam));
+      return 0;
     case ws::kKavrelMsgPost: case ws::kKavrelMsgAni: case ws::kKavrelMsgVideo:
       Posted(w, message, wParam, lParam);
       return 0;

@@ -19,6 +19,12 @@ packages=(
   fonts-liberation
   fonts-dejavu-core
   libsdl2-ttf-dev
+  libavformat-dev
+  libavcodec-dev
+  libavutil-dev
+  libswscale-dev
+  libswresample-dev
+  ffmpeg
 )
 
 missing=()

@@ -4,6 +4,8 @@
 
 #include "platform/audio.h"
 #include "platform/headless/input_delivery.h"
+#include "platform/video.h"
+
 #include "platform/headless/png.h"
 #include "platform/fonts.h"
 
@@ -123,6 +125,7 @@ void HeadlessWindowSystem::Advance(uint64_t milliseconds) {
   uint64_t now = now_.load();
   now_.store(milliseconds > UINT64_MAX - now ? UINT64_MAX : now + milliseconds);
   AudioClockMoved();
+  VideoClockMoved();
 }
 
 bool HeadlessWindowSystem::Ended() const {
@@ -248,6 +251,7 @@ bool HeadlessWindowSystem::Wait(uint64_t deadline) {
   if (target > limit) {
     now_.store(std::max(now_.load(), limit));
     AudioClockMoved();
+    VideoClockMoved();
     EndRun("time limit");
     return false;
   }
@@ -255,6 +259,7 @@ bool HeadlessWindowSystem::Wait(uint64_t deadline) {
   // The virtual audio device mixes up to the new time, so that streams
   // refill and end while the program waits.
   AudioClockMoved();
+  VideoClockMoved();
   return true;
 }
 
