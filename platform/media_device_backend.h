@@ -48,3 +48,14 @@ std::unique_ptr<MediaDevice> OpenSequencerDevice(uint32_t flags, const MediaPara
 std::unique_ptr<MediaDevice> OpenCdAudioDevice(uint32_t flags, const MediaParams& params, uint32_t* error);
 
 }  // namespace kavrel::platform
+
+namespace kavrel::platform {
+
+// The CD drive's folder (KAVREL_CDROM, resolved); empty when none is set.
+std::string CdDriveFolder();
+// The linear gains of the CD line (its aux volume).
+void CdLineGains(float& left, float& right);
+// The soundfont SetSoundFont chose (unresolved), empty for none.
+std::string ChosenSoundFont();
+
+}  // namespace kavrel::platform

@@ -13,6 +13,9 @@ packages=(
   libsdl2-dev libpng-dev
   libsamplerate0-dev
   libsndfile1-dev
+  libfluidsynth-dev
+  fluid-soundfont-gm
+  fluidsynth
 )
 
 missing=()
