@@ -15,6 +15,7 @@ namespace {
 
 constexpr kernel::CommandHandler kMediaCommands[] = {
     {"SAMPLE", CmdSample},
+    {"SONG", CmdSong},
     {"VOLUME", CmdVolume},
     {"XSAMPLE KILL", CmdXSampleKill},
     {"XSAMPLE LOAD", CmdXSampleLoad},

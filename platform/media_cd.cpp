@@ -195,7 +195,8 @@ class CdAudioDevice : public MediaDevice {
         if ((flags & kMciTo) && !ToDisc(p.to, to)) return kMciErrOutOfRange;
         if (flags & kMciTo) to = std::min(to + kFrameSamples, DiscFrames());  // the end frame is played
         if (to < from) return kMciErrOutOfRange;
-        if (!disc[TrackAt(from)].readable) return kMciErrHardware;
+        const size_t first = (flags & kMciFrom) && timeFormat == kMciFormatTmsf ? (p.from & 0xFF) - 1 : TrackAt(from);
+        if (!disc[first].readable) return kMciErrHardware;
         if (stream->Playing()) Abort();
         cursor = from;
         end = to;

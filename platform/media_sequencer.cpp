@@ -99,6 +99,24 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, size_t 
   return bytes.size() <= limit;
 }
 
+// The synthesiser with every voice gone and the channels at their
+// defaults.  FIXME: voices in their release survive all-sounds-off here
+// (FluidSynth 2.3 keeps them active), so when any are left the synthesiser
+// is made anew, which reloads the soundfont (about 0.2 s for FluidR3).
+fluid_synth_t* Silence(fluid_synth_t* synth) {
+  for (int ch = 0; ch < fluid_synth_count_midi_channels(synth); ++ch) fluid_synth_all_sounds_off(synth, ch);
+  fluid_synth_system_reset(synth);
+  float scratch[kBlock * 2];
+  fluid_synth_write_float(synth, kBlock, scratch, 0, 2, scratch, 1, 2);
+  if (fluid_synth_get_active_voice_count(synth) == 0) return synth;
+  Synth& s = TheSynth();
+  const std::string font = s.font;
+  delete_fluid_synth(s.synth);
+  s.synth = nullptr;
+  s.font.clear();
+  return SynthFor(font);
+}
+
 uint64_t UsToFrame(uint64_t us) { return us * kOutputRate / 1000000; }
 uint64_t MsToFrame(uint32_t ms) { return uint64_t{ms} * kOutputRate / 1000; }
 uint32_t FrameToMs(uint64_t frame) { return static_cast<uint32_t>(frame * 1000 / kOutputRate); }
@@ -121,7 +139,7 @@ class SequencerDevice : public MediaDevice {
 
   void Release() {
     if (TheSynth().owner == this) {
-      if (synth) fluid_synth_system_reset(synth);
+      if (synth) fluid_synth_all_notes_off(synth, -1);
       TheSynth().owner = nullptr;
     }
     synth = nullptr;
@@ -153,7 +171,11 @@ class SequencerDevice : public MediaDevice {
   // Makes the song stand at frame `at`: the synthesiser reset and the
   // controller and program changes before it sent (notes are not chased).
   void Locate(uint64_t at) {
-    fluid_synth_system_reset(synth);
+    synth = Silence(synth);
+    if (!synth) {
+      TheSynth().owner = nullptr;
+      return;
+    }
     next = 0;
     while (next < song.events.size() && eventFrames[next] < at) Send(synth, song.events[next++], false);
     cursor = at;
@@ -173,7 +195,7 @@ class SequencerDevice : public MediaDevice {
     s.owner = this;
     synth = got;
     Locate(cursor);
-    return kMciOk;
+    return synth ? kMciOk : kMciErrNoMidiDevice;
   }
 
   uint32_t Command(uint32_t command, uint32_t flags, MediaParams& p) override {
@@ -187,6 +209,7 @@ class SequencerDevice : public MediaDevice {
         if (uint32_t r = Claim(); r != kMciOk) return r;
         if (wasPlaying) Abort();
         if ((flags & kMciFrom) || from != cursor) Locate(from);
+        if (!synth) return kMciErrNoMidiDevice;
         end = to;
         BeginNotify(flags, p.notifyWindow);
         stream->Start();

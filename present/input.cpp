@@ -317,7 +317,10 @@ intptr_t HandleInput(Window& w, uint32_t message, uintptr_t wParam, intptr_t lPa
       if (Tracing(w.task))
         base::DebugPrint("MM_MCINOTIFY(HWND=%08x, DEVICEID=%d, CODE=%d)", w.handle, static_cast<int>(lParam),
                            static_cast<int>(wParam));
-      return 0;  // no MCI device is ever open yet
+      // The ends of the MCI sample and song; a video's notifications come
+      // with the video commands.
+      media::HandleMciNotify(w.task, w.handle, static_cast<uint32_t>(lParam), static_cast<uint32_t>(wParam));
+      return 0;
     case ws::kKavrelMsgPost: case ws::kKavrelMsgAni: case ws::kKavrelMsgVideo:
       Posted(w, message, wParam, lParam);
       return 0;
