@@ -74,7 +74,10 @@ std::vector<CueTrack> ReadCueSheet(const char* text, size_t size) {
       std::string number = Word(line, pos), type = Word(line, pos);
       int n = 0;
       bool ok = !number.empty() && number.size() <= 2;
-      for (char c : number) ok = ok && c >= '0' && c <= '9', n = n * 10 + (c - '0');
+      for (size_t i = 0; ok && i < number.size(); ++i) {
+        ok = number[i] >= '0' && number[i] <= '9';
+        n = n * 10 + (number[i] - '0');
+      }
       track = ok && n >= 1 && Upper(type, "AUDIO") && !file.empty() ? n : 0;
       indexed = false;
     } else if (Upper(key, "INDEX") && track && !indexed) {

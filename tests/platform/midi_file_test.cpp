@@ -78,6 +78,9 @@ TEST(CueSheet, TracksOfTheSheet) {
   EXPECT_EQ(tracks[2].file, "other.flac");
   EXPECT_EQ(tracks[2].startFrame, 1u);
   EXPECT_TRUE(ReadCueSheet("TRACK 01 AUDIO\nINDEX 01 00:00:00\n", 33).empty());  // no FILE
+  // A track number too long to be one (it once overflowed while read).
+  const char longNumber[] = "FILE a.wav WAVE\nTRACK 99999999999999999999 AUDIO\nINDEX 01 00:00:00\n";
+  EXPECT_TRUE(ReadCueSheet(longNumber, sizeof longNumber - 1).empty());
 }
 
 }  // namespace
