@@ -452,6 +452,55 @@ KAVREL_API KavrelWaveStream *KAVREL_CALL DSPlayWaveFile(uint32_t window, KavrelS
    stream (closing twice is harmless). */
 KAVREL_API void KAVREL_CALL DSCloseWaveFile(KavrelWaveStream *stream);
 
+/* ===================================================================== */
+/* MCI audio, MIDI and CD                                                 */
+/* ===================================================================== */
+
+/* Results are MCI error numbers: 0 success, 257 an invalid device or CD
+   object, 275 file not found, 276 no disc, 282 out of range (a track the
+   disc does not have), 262 an unreadable track, 296 an unreadable file, 343
+   no MIDI synthesiser (no soundfont).  End notifications are MM_MCINOTIFY
+   messages (wParam the code, 1 success, lParam the device).  window is a
+   window handle (0: no notification). */
+typedef struct KavrelCdAudio KavrelCdAudio;
+
+/* Plays a wave file through the wave-audio device and returns after its
+   end: the error of opening it, or the result of closing it. */
+KAVREL_API uint32_t KAVREL_CALL PlayWaveWait(const char *file);
+/* Starts a wave file with notification to window: the device, which the
+   caller closes (normally on the notification), or 0 on failure. */
+KAVREL_API uint32_t KAVREL_CALL PlayWaveFile(uint32_t window, const char *file, uint32_t bufferSeconds);
+/* Starts a standard MIDI file on the sequencer with notification to
+   window: the device or 0 (a bad file, no soundfont). */
+KAVREL_API uint32_t KAVREL_CALL PlayMIDIFile(uint32_t window, const char *file);
+/* Opens the CD drive (KAVREL_CDROM names its folder) in the tracks-minutes-
+   seconds-frames time format: a CD object, or null without a drive.  Free
+   it with cdClose. */
+KAVREL_API KavrelCdAudio *KAVREL_CALL cdOpen(void);
+/* Stops, closes the drive and frees the object (null is harmless). */
+KAVREL_API void KAVREL_CALL cdClose(KavrelCdAudio *cd);
+/* 1 when a disc is in the drive, else 0 (also for an invalid object). */
+KAVREL_API int32_t KAVREL_CALL cdIsCDPresent(KavrelCdAudio *cd);
+/* Tracks on the disc; 0 for no disc or an invalid object. */
+KAVREL_API int32_t KAVREL_CALL cdGetTrackCount(KavrelCdAudio *cd);
+/* Plays a whole track with notification to window, again from cdNotify
+   when repeat is non-zero; 0 or an MCI error (257 invalid). */
+KAVREL_API uint32_t KAVREL_CALL cdPlay(KavrelCdAudio *cd, uint32_t window, int32_t track, int32_t repeat);
+/* Stops; 0 or an MCI error (257 invalid). */
+KAVREL_API uint32_t KAVREL_CALL cdStop(KavrelCdAudio *cd);
+/* Plays the last track again; 257 when none has been played. */
+KAVREL_API uint32_t KAVREL_CALL cdRewind(KavrelCdAudio *cd);
+/* Hands an MM_MCINOTIFY to the object: a success from its device plays the
+   track again when repeating, else marks it stopped; 0 unless replaying
+   fails. */
+KAVREL_API uint32_t KAVREL_CALL cdNotify(KavrelCdAudio *cd, uint32_t code, uint32_t device);
+/* Forgets the known track length; 1, or 0 for null. */
+KAVREL_API int32_t KAVREL_CALL cdReset(KavrelCdAudio *cd);
+/* The CD line's volume (low 16 bits left, high 16 right), 0 without one. */
+KAVREL_API uint32_t KAVREL_CALL cdGetVolume(void);
+/* Sets the CD line's volume: 0, or 2 without a CD line. */
+KAVREL_API uint32_t KAVREL_CALL cdSetVolume(uint32_t volume);
+
 /* Data files: loading, unpacking and descrambling                        */
 /* ===================================================================== */
 

@@ -26,6 +26,7 @@ constexpr kernel::CommandHandler kMediaCommands[] = {
     {"VIDEO SIZE", CmdVideoSize},
     {"VIDEO SPEED", CmdVideoSpeed},
     {"VIDEO ZOOM", CmdVideoZoom},
+    {"SONG", CmdSong},
     {"VOLUME", CmdVolume},
     {"XSAMPLE KILL", CmdXSampleKill},
     {"XSAMPLE LOAD", CmdXSampleLoad},

@@ -12,6 +12,7 @@
 #include "kernel/command_support.h"
 #include "kernel/hooks.h"
 #include "kernel/task.h"
+#include "media/mci.h"
 #include "media/sound_buffer.h"
 #include "media/sound_player.h"
 #include "media/video_commands.h"
@@ -27,6 +28,7 @@ using kernel::ParFile;
 using kernel::Task;
 
 constexpr int32_t kEvSound = 12;
+constexpr int32_t kEvSong = 13;
 constexpr int32_t kEvXSample = 17;
 constexpr uint32_t kSoundTimer = 3;  // the one-shot timer of window 1 that ends an async sample
 
@@ -42,6 +44,18 @@ platform::Handle FirstWindow(Task* task) {
 
 void SetSampleTime(Task* task, int32_t value) {
   if (task->vars) task->vars->SetVal("SAMPLETIME", value);
+}
+
+void SetSongTime(Task* task, int32_t value) {
+  if (task->vars) task->vars->SetVal("SONGTIME", value);
+}
+
+// The window of the current page (PAGE), which receives the notifications.
+platform::Handle PageWindow(Task* task) {
+  auto handle = kernel::GetWindowHooks().windowHandle;
+  if (!handle || !task->vars) return platform::kNoWindow;
+  int32_t page = task->vars->GetVal("PAGE");
+  return handle(task, page ? page : 1);
 }
 
 void ApplyWaveVolume(const SoundState& s) {
@@ -100,11 +114,22 @@ void SampleThroughSystem(Task* task, SoundState& s, const char* name, int32_t fl
 }
 
 void SampleThroughPlayer(Task* task, SoundState& s, const char* name, int32_t flags) {
-  if (flags & 4)  // the MCI wave device comes with the MCI commands
-    base::report_error(base::kError, "Command 'SAMPLE' is not available yet (flag 4, the MCI wave path)");
   CloseTaskVideo(task);
+  if ((flags & 2) && s.sampleDevice) return;
+  CloseMciDevice(s.sampleDevice);
+  s.sampleDevice = 0;
   ApplyWaveVolume(s);
   if (!(flags & 2)) PlayerStop();
+  if (flags & 4) {
+    if ((flags & 7) == 4) {
+      PlayWaveWait(name);
+      return;
+    }
+    // A 9-second wave buffer, as the classic path asked for.
+    s.sampleDevice = PlayWaveFile(PageWindow(task), name, 9);
+    SetSampleTime(task, 0);
+    return;
+  }
   if (flags & 0x80) {
     PlayerPlay(name, kPlayAsync | kPlayNoDefault | kPlayLoop);
     return;
@@ -144,6 +169,10 @@ void ReleaseSoundState(Task* task) {
   if (!s) return;
   platform::Handle first = FirstWindow(task);
   if (first) platform::KillTimer(first, kSoundTimer);
+  // Every MCI device goes, as the task's end always closed them all.
+  platform::MediaParams all;
+  platform::SendMediaCommand(platform::kMediaAllDevices, platform::kMciClose, platform::kMciWait, all);
+  s->sampleDevice = s->songDevice = 0;
   SwitchOff(*s);
   PlayerRelease();
   for (int i = 0; i < s->savedCount; ++i) platform::SetWaveOutVolume(i, s->savedVolumes[i]);
@@ -154,6 +183,8 @@ void ReleaseSoundState(Task* task) {
 std::vector<MediaEvent> PollMedia(Task* task) {
   std::vector<MediaEvent> ended;
   SoundState& s = State(task);
+  if (int32_t ms = MciPositionMs(s.sampleDevice); ms >= 0) SetSampleTime(task, ms);
+  if (int32_t ms = MciPositionMs(s.songDevice); ms >= 0) SetSongTime(task, ms);
   if (!s.system) return ended;
   if (s.sample && s.sample->buffer && s.sample->started &&
       !(SoundBufferStatus(*s.sample) & platform::kStatusPlaying)) {
@@ -171,6 +202,26 @@ std::vector<MediaEvent> PollMedia(Task* task) {
   return ended;
 }
 
+bool HandleMciNotify(Task* task, platform::Handle window, uint32_t device, uint32_t code) {
+  SoundState& s = State(task);
+  if (!device || code != platform::kMciNotifySuccessful) return false;
+  if (device == s.sampleDevice) {
+    SetSampleTime(task, -1);
+    CloseMciDevice(device);
+    s.sampleDevice = 0;
+    platform::PostMessage(window, platform::kKavrelMsgPost, kEvSound, 0);
+    return true;
+  }
+  if (device == s.songDevice) {
+    SetSongTime(task, -1);
+    CloseMciDevice(device);
+    s.songDevice = 0;
+    platform::PostMessage(window, platform::kKavrelMsgPost, kEvSong, 0);
+    return true;
+  }
+  return false;
+}
+
 // ---- commands -------------------------------------------------------------------
 
 void CmdSample(ParFile& par) {
@@ -184,6 +235,8 @@ void CmdSample(ParFile& par) {
     if (s.system) {
       if (s.sample) StopSoundBuffer(*s.sample);
     } else {
+      CloseMciDevice(s.sampleDevice);
+      s.sampleDevice = 0;
       PlayerStop();
     }
     return;
@@ -194,6 +247,27 @@ void CmdSample(ParFile& par) {
   const int32_t flags = par.IntArgument();
   if (s.system) SampleThroughSystem(task, s, name, flags);
   else SampleThroughPlayer(task, s, name, flags);
+}
+
+void CmdSong(ParFile& par) {
+  Task* task = par.task();
+  SoundState& s = State(task);
+  char name[kernel::kStringBuffer] = {};
+  if (par.MoreArguments()) par.StringArgument(name);
+  if (!name[0]) {
+    SetSongTime(task, -1);
+    CloseMciDevice(s.songDevice);
+    s.songDevice = 0;
+    return;
+  }
+  if (task->warnSound && !platform::FileReadable(platform::ResolvePath(name)))
+    base::report_error(base::kFatal, "%s: File not found", name);
+  par.ExpectComma();
+  const int32_t flags = par.IntArgument();
+  if ((flags & 2) && s.songDevice) return;
+  CloseMciDevice(s.songDevice);
+  s.songDevice = PlayMidiFile(PageWindow(task), name);
+  SetSongTime(task, 0);
 }
 
 void CmdVolume(ParFile& par) {

@@ -8,6 +8,7 @@
 
 #include "kernel/parfile.h"
 #include "platform/audio.h"
+#include "platform/window_types.h"
 
 namespace kavrel::kernel {
 struct Task;
@@ -27,6 +28,8 @@ struct SoundState {
   int32_t waveVolume = -1;                       // VOLUME, -1 until set
   uint32_t savedVolumes[kSavedVolumes] = {};
   int savedCount = 0;
+  uint32_t sampleDevice = 0;  // MCI device of SAMPLE's wave, 0 when none
+  uint32_t songDevice = 0;    // MCI device of SONG's MIDI file, 0 when none
 };
 
 void CreateSoundState(kernel::Task* task);
@@ -38,9 +41,17 @@ struct MediaEvent {
   int32_t type;
   int32_t key;
 };
-// The media poll of timer 2: the ends of the sample buffer and of the slots
-// (in slot order) since the last poll.  Only while the sound system exists.
+// The media poll of timer 2: SAMPLETIME and SONGTIME follow the position (in
+// milliseconds) of the MCI sample and song; then, while the sound system
+// exists, the ends of the sample buffer and of the slots (in slot order)
+// since the last poll.
 std::vector<MediaEvent> PollMedia(kernel::Task* task);
+
+// An MCI notification that reached a task window: the successful end of
+// the MCI sample or song sets SAMPLETIME or SONGTIME to -1, closes the
+// device and posts EV_SOUND or EV_SONG to window.  False when it was for
+// neither (a video's, say).
+bool HandleMciNotify(kernel::Task* task, platform::Handle window, uint32_t device, uint32_t code);
 
 // The script volume of XSAMPLE LOAD and XSAMPLE VOLUME (1..100, a share of
 // the full amplitude; 0 and below silence, above 100 full) in hundredths of
@@ -49,6 +60,7 @@ int32_t ScriptVolumeToDecibels(int32_t volume);
 
 void CmdSample(kernel::ParFile& par);
 void CmdVolume(kernel::ParFile& par);
+void CmdSong(kernel::ParFile& par);
 void CmdXSampleOn(kernel::ParFile& par);
 void CmdXSampleOff(kernel::ParFile& par);
 void CmdXSampleLoad(kernel::ParFile& par);

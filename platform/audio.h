@@ -45,6 +45,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,37 @@ class SoundSystem {
   // with source's volume, pan and frequency.
   std::unique_ptr<SoundBuffer> DuplicateBuffer(const SoundBuffer& source);
 };
+
+// A voice the mixer pulls from instead of a buffer: fill writes up to
+// frames frames of 44100 Hz interleaved stereo floats (in [-1, 1]) into out
+// and returns how many it wrote; fewer than asked ends the stream (it
+// stops, the rest is silence).  fill runs on the mixing thread with the
+// mixer lock held (see the header comment).  The stream starts stopped;
+// Start begins it at the output's now, so on the virtual device at the
+// frame of the current virtual time.  Creating one opens the output.
+class AudioStream {
+ public:
+  using Fill = std::function<uint32_t(float* out, uint32_t frames)>;
+  explicit AudioStream(Fill fill);
+  ~AudioStream();  // stops; fill is not called after it returns
+  AudioStream(const AudioStream&) = delete;
+  AudioStream& operator=(const AudioStream&) = delete;
+
+  void Start();
+  void Stop();
+  bool Playing();
+  // Linear gains of the left and right channel (1 full, 0 silence).
+  void SetGain(float left, float right);
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+// The mixer lock (recursive): fill callbacks and notifications run under
+// it, so state they share with other threads is changed while holding it.
+std::unique_lock<std::recursive_mutex> LockAudio();
 
 // ---- the output --------------------------------------------------------------
 

@@ -21,6 +21,13 @@ struct SampleStore {
   std::vector<uint8_t> bytes;
 };
 
+// A pulled voice behind an AudioStream.
+struct AudioStream::State {
+  AudioStream::Fill fill;
+  bool playing = false;
+  float gainLeft = 1.0f, gainRight = 1.0f;
+};
+
 struct Voice {
   SoundBuffer* owner = nullptr;
   std::shared_ptr<SampleStore> store;
@@ -50,6 +57,8 @@ class Mixer {
 
   void Add(Voice* voice);
   void Remove(Voice* voice);
+  void Add(AudioStream::State* stream);
+  void Remove(AudioStream::State* stream);
   // Mixes frames output frames (interleaved stereo) from the playing voices,
   // moving them on and calling their notifications.  Callers hold the lock.
   void Render(int16_t* out, uint32_t frames);
@@ -61,7 +70,8 @@ class Mixer {
  private:
   void MixVoice(Voice& voice, float* sum, uint32_t frames);
   std::vector<Voice*> voices_;
-  std::vector<float> sum_, scratch_;
+  std::vector<AudioStream::State*> streams_;
+  std::vector<float> sum_, scratch_, pulled_;
 };
 
 Mixer& TheMixer();

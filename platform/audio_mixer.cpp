@@ -85,6 +85,12 @@ void Mixer::Add(Voice* voice) { voices_.push_back(voice); }
 
 void Mixer::Remove(Voice* voice) { voices_.erase(std::remove(voices_.begin(), voices_.end(), voice), voices_.end()); }
 
+void Mixer::Add(AudioStream::State* stream) { streams_.push_back(stream); }
+
+void Mixer::Remove(AudioStream::State* stream) {
+  streams_.erase(std::remove(streams_.begin(), streams_.end(), stream), streams_.end());
+}
+
 void Mixer::MixVoice(Voice& v, float* sum, uint32_t frames) {
   const PcmFormat& f = v.store->format;
   const uint32_t block = f.BlockAlign();
@@ -173,6 +179,19 @@ void Mixer::Render(int16_t* out, uint32_t frames) {
   for (Voice* v : voices) {
     if (std::find(voices_.begin(), voices_.end(), v) == voices_.end()) continue;
     if (v->playing && !v->locks) MixVoice(*v, sum_.data(), frames);
+  }
+  std::vector<AudioStream::State*> streams = streams_;
+  for (AudioStream::State* st : streams) {
+    if (std::find(streams_.begin(), streams_.end(), st) == streams_.end() || !st->playing) continue;
+    pulled_.resize(size_t{frames} * 2);
+    uint32_t got = std::min(st->fill(pulled_.data(), frames), frames);
+    if (got < frames) st->playing = false;
+    float* s = sum_.data();
+    const float* in = pulled_.data();
+    for (uint32_t i = 0; i < got; ++i, s += 2, in += 2) {
+      s[0] += in[0] * st->gainLeft;
+      s[1] += in[1] * st->gainRight;
+    }
   }
   for (uint32_t i = 0; i < frames; ++i) {
     for (int c = 0; c < 2; ++c) {
@@ -304,6 +323,48 @@ void SoundBuffer::SetNotify(uint32_t everyBytes, std::function<void(SoundBuffer&
   voice_->notify = std::move(notify);
   voice_->notifyDue = 0;
 }
+
+// ---- AudioStream ----------------------------------------------------------------
+
+AudioStream::AudioStream(Fill fill) : state_(std::make_unique<State>()) {
+  state_->fill = std::move(fill);
+  MixerLock lock(TheMixer().mutex);
+  CatchUpOutput();
+  TheMixer().Add(state_.get());
+}
+
+AudioStream::~AudioStream() {
+  MixerLock lock(TheMixer().mutex);
+  CatchUpOutput();
+  TheMixer().Remove(state_.get());
+}
+
+void AudioStream::Start() {
+  MixerLock lock(TheMixer().mutex);
+  CatchUpOutput();
+  state_->playing = true;
+}
+
+void AudioStream::Stop() {
+  MixerLock lock(TheMixer().mutex);
+  CatchUpOutput();
+  state_->playing = false;
+}
+
+bool AudioStream::Playing() {
+  MixerLock lock(TheMixer().mutex);
+  CatchUpOutput();
+  return state_->playing;
+}
+
+void AudioStream::SetGain(float left, float right) {
+  MixerLock lock(TheMixer().mutex);
+  CatchUpOutput();
+  state_->gainLeft = left;
+  state_->gainRight = right;
+}
+
+std::unique_lock<std::recursive_mutex> LockAudio() { return std::unique_lock<std::recursive_mutex>(TheMixer().mutex); }
 
 // ---- SoundSystem ----------------------------------------------------------------
 

@@ -68,7 +68,8 @@ class VideoDevice {
   VideoDevice(const VideoDevice&) = delete;
   VideoDevice& operator=(const VideoDevice&) = delete;
 
-  // The device id: a small number above 0, unique while the process runs.
+  // The device id: a number from 0x8000 up (apart from the media devices'
+  // ids), unique while the process runs.
   uint32_t Id() const;
   Handle Window() const;
   Handle Parent() const;

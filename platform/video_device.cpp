@@ -148,7 +148,9 @@ std::map<uint32_t, VideoDevice::State*>& Devices() {
   static std::map<uint32_t, VideoDevice::State*> devices;
   return devices;
 }
-uint32_t nextId = 1;
+// Video ids live apart from the media devices' (small numbers from 1): one
+// notification message serves both, and the id tells whose it is.
+uint32_t nextId = 0x8000;
 
 VideoDevice::State* DeviceOfWindow(Handle window) {
   const uint32_t id = GetWindowWord(window, 0);

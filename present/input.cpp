@@ -284,9 +284,8 @@ void VideoNotified(Window& w, uint32_t device, uint32_t code) {
   if (media::VideoNotification(w.task, device, code)) ws::PostMessage(w.handle, ws::kKavrelMsgPost, kEvVideo, 0);
 }
 
-// MCI notifications: the sample and song devices come with the MCI
-// commands; a video opened full screen gets its notification through its
-// own message first.
+// A video's MCI notification (the sample's and the song's are taken before);
+// a video opened full screen gets it through its own message first.
 void MciNotified(Window& w, uint32_t device, uint32_t code) {
   if (!media::TaskVideoOpen(w.task)) return;
   if (media::TaskVideoFullScreen(w.task)) {
@@ -338,7 +337,9 @@ intptr_t HandleInput(Window& w, uint32_t message, uintptr_t wParam, intptr_t lPa
       if (Tracing(w.task))
         base::DebugPrint("MM_MCINOTIFY(HWND=%08x, DEVICEID=%d, CODE=%d)", w.handle, static_cast<int>(lParam),
                            static_cast<int>(wParam));
-      MciNotified(w, static_cast<uint32_t>(lParam), static_cast<uint32_t>(wParam));
+      // The ends of the MCI sample and song, else a video's notification.
+      if (!media::HandleMciNotify(w.task, w.handle, static_cast<uint32_t>(lParam), static_cast<uint32_t>(wParam)))
+        MciNotified(w, static_cast<uint32_t>(lParam), static_cast<uint32_t>(wParam));
       return 0;
     case ws::kKavrelMsgPost: case ws::kKavrelMsgAni: case ws::kKavrelMsgVideo:
       Posted(w, message, wParam, lParam);

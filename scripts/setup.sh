@@ -25,6 +25,9 @@ packages=(
   libswscale-dev
   libswresample-dev
   ffmpeg
+  libfluidsynth-dev
+  fluid-soundfont-gm
+  fluidsynth
 )
 
 missing=()

@@ -8,7 +8,9 @@
 
 #include "media/sound_commands.h"
 #include "platform/audio.h"
+#include "platform/media_device.h"
 #include "tests/present/scenario.h"
+#include "tests/support/media_files.h"
 
 namespace kavrel::testing {
 namespace {
@@ -183,13 +185,57 @@ TEST_F(SoundScenario, UnplayableFilesLoadNothing) {
   EXPECT_EQ(FirstSound(Recording()), SIZE_MAX);
 }
 
-TEST_F(SoundScenario, TheMciPathOfSampleIsNotAvailableYet) {
-  Write("A.WAV", SineWave(44100, 441, 0.5, 100));
-  App(Lines({"if event=EV_INIT", "  sample \"A.WAV\", 5", "end", "return 0"}));
+TEST_F(SoundScenario, SampleThroughTheMciWaveDeviceSetsSampleTimeAndEndsWithEvSound) {
+  Write("A.WAV", SineWave(44100, 441, 0.5, 500));
+  App(Lines({"var t", "ticker -> t", "if event=EV_INIT", "  sleep 1000", "  sample \"A.WAV\", 5",
+             "  cprint \"start %i\", sampletime", "end", "if event=EV_SOUND",
+             "  cprint \"sound at %i time %i\", t, sampletime", "end", "return 0"}));
   ASSERT_TRUE(Build());
-  EXPECT_EQ(Run("0 answer ignore\n20 end\n"), 0);
-  ASSERT_FALSE(platform::MessageBoxesShown().empty());
-  EXPECT_NE(platform::MessageBoxesShown().back().text.find("not available yet"), std::string::npos);
+  system_->SetTimeLimit(3000);
+  EXPECT_EQ(Run(""), 0);
+  // The sound ends at 1500 ms; the virtual clock mixes it when it next
+  // moves, to the 50 ms timer at 1550, which posts the notification.
+  EXPECT_EQ(debug_, "start 0\nsound at 155 time -1\n");
+  auto rec = Recording();
+  EXPECT_NEAR(FirstSound(rec), 44100u, 1);
+  EXPECT_EQ(Peak(rec, 0, 44100 * 3 / 2 + 1, rec.size() / 2), 0);
+}
+
+TEST_F(SoundScenario, SampleFlagFourWaitsForTheMciWave) {
+  Write("A.WAV", SineWave(44100, 441, 0.5, 700));
+  App(Lines({"var t", "if event=EV_INIT", "  sample \"A.WAV\", 4", "  ticker -> t", "  cprint \"back at %i\", t",
+             "end", "return 0"}));
+  ASSERT_TRUE(Build());
+  system_->SetTimeLimit(2000);
+  EXPECT_EQ(Run(""), 0);
+  EXPECT_EQ(debug_, "back at 71\n");  // 700 ms and the last 10 ms step of the wait
+}
+
+TEST_F(SoundScenario, SongPlaysTheMidiFileAndEvSongFollowsTheLastNote) {
+  if (platform::SoundFontPath().empty()) GTEST_SKIP() << "no General MIDI soundfont installed";
+  MidiTrack t;
+  t.Event(0, {0xC0, 0}).Event(480, {0x90, 69, 110}).Event(480, {0x80, 69, 0}).End();
+  Write("A.MID", MidiFile(0, 480, {t}));
+  App(Lines({"var t", "ticker -> t", "if event=EV_INIT", "  song \"A.MID\", 0", "  cprint \"start %i\", songtime",
+             "end", "if event=EV_TIMER", "end", "if event=EV_SONG", "  cprint \"song at %i time %i\", t, songtime",
+             "end", "return 0"}));
+  ASSERT_TRUE(Build());
+  system_->SetTimeLimit(2500);
+  EXPECT_EQ(Run(""), 0);
+  EXPECT_EQ(debug_, "start 0\nsong at 105 time -1\n");  // ends at 1000 ms, seen at the timer of 1050
+  auto rec = Recording();
+  EXPECT_GE(FirstSound(rec), 22050u);
+  EXPECT_NEAR(DominantFrequency(rec, 22050 + 4410, 8820, platform::kOutputRate), 440.0, 8.0);
+}
+
+TEST_F(SoundScenario, SongWithAnEmptyNameStopsAndAMissingFilePlaysNothing) {
+  App(Lines({"if event=EV_INIT", "  song \"NONE.MID\", 0", "  cprint \"missing %i\", songtime", "  song \"\"",
+             "  cprint \"stopped %i\", songtime", "end", "if event=EV_SONG", "  cprint \"song\"", "end",
+             "return 0"}));
+  ASSERT_TRUE(Build());
+  system_->SetTimeLimit(1000);
+  EXPECT_EQ(Run(""), 0);
+  EXPECT_EQ(debug_, "missing 0\nstopped -1\n");
 }
 
 }  // namespace
