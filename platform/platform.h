@@ -87,12 +87,93 @@ bool GetEnvironment(const char* name, std::string& value);
 bool FileReadable(const std::string& path);
 
 // Maps a file name as applications write it (Windows form: backslashes, any
-// letter case, optional drive letter) to a native path.  Relative names stay
-// relative to the current directory.  Each directory and the final name are
-// matched without regard to case against what exists on disk; a component
-// that does not exist is kept as written, so the result can be used to
-// create a file.  Absolute native paths pass unchanged.
+// letter case, optional drive letter, '.' and '..' parts, a trailing
+// backslash) to a native path.  Relative names stay relative to the current
+// directory.  '.' and '..' are taken out by their text first (a '..' above
+// the root stays at the root) and a trailing separator is dropped; then
+// each folder and the final name are matched without regard to case
+// against what exists on disk, an exact match first; a part that does not
+// exist is kept as written, so the result can be used to create a file.
+// Native paths pass through the same way.
+//
+// Drive letters: "X:" stands for the folder in the environment variable
+// KAVREL_DRIVE_X when it is set; the CD drive (CdDriveLetter) for the
+// folder in KAVREL_CDROM; every other drive for the file system root.
+//
+// The look-ups go through a cache of folder listings, so a warm look-up
+// costs about one stat.  The cache stays correct for everything created,
+// renamed or deleted through the functions below (and FileReplacement),
+// and a listing is read again when its folder's modification time moved.
 std::string ResolvePath(const char* name);
+// The first step of ResolvePath alone: separators, the drive letter, '.'
+// and '..' taken out, without looking at the disk.  Empty for null or "".
+std::string NativeName(const char* name);
+// The letter of the CD drive: KAVREL_CDROM_DRIVE (default D) when
+// KAVREL_CDROM names the CD's folder, else 0 (no CD drive).
+char CdDriveLetter();
+
+// ---------------------------------------------------------------------------
+// Files and folders
+// ---------------------------------------------------------------------------
+
+// These take native paths, as ResolvePath gives them, and act at once (the
+// change is visible to every later call on any thread when they return).
+// None of them follows a name into a loop of symbolic links or crashes on
+// a name it cannot use: they fail.
+
+// Attribute bits with the classic values.  On POSIX read-only is a file
+// without write permission for its owner; hidden, system and archive are
+// kept in the extended attribute user.kavrel.attributes (and a name
+// starting with '.' counts as hidden); a symbolic link is a reparse point.
+inline constexpr uint32_t kFileAttributeReadOnly = 0x1;
+inline constexpr uint32_t kFileAttributeHidden = 0x2;
+inline constexpr uint32_t kFileAttributeSystem = 0x4;
+inline constexpr uint32_t kFileAttributeArchive = 0x20;
+inline constexpr uint32_t kFileAttributeReparsePoint = 0x400;
+
+// Whether a file or folder of that name exists.
+bool EntryExists(const std::string& path);
+// The length of a file that can be opened for reading; -1 otherwise
+// (missing, unreadable, a folder).
+int64_t FileLength(const std::string& path);
+// Copies a file.  An existing target is replaced only when replace is true
+// and only when it is a file that is not read-only (force: read-only too);
+// the target is written beside and renamed over, so it is never left half
+// written, and it gets the source's permissions.  False when the source is
+// no readable file, the target is the source, or anything fails.
+bool CopyFileTo(const std::string& from, const std::string& to, bool replace, bool force = false);
+// Renames or moves a file or folder.  False when an entry of the target's
+// name exists already (without regard to case; a change of letter case
+// alone of the same entry is allowed).  Files move across file systems by
+// copying; folders do not.
+bool MoveEntry(const std::string& from, const std::string& to);
+// Deletes a file.  False for folders and for read-only files, as on Windows.
+bool RemoveFile(const std::string& path);
+// Creates one folder (its parent must exist); false when it exists.
+bool MakeFolder(const std::string& path);
+// Removes an empty folder.
+bool RemoveFolder(const std::string& path);
+// Makes the folder the process's current directory.
+bool SetCurrentFolder(const std::string& path);
+// The bytes free for this user on the file system that holds path.
+bool FreeDiskBytes(const std::string& path, uint64_t& bytes);
+// The kFileAttribute... bits of an entry (kFileAttributeDirectory for a
+// folder); false when it does not exist.
+bool ReadAttributes(const std::string& path, uint32_t& attributes);
+// Sets the read-only, hidden, system and archive bits of an entry to those
+// of attributes (the others are ignored).  False when it does not exist or
+// a bit cannot be kept (no extended attributes on its file system).
+bool WriteAttributes(const std::string& path, uint32_t attributes);
+// The shell's tree copy, without questions: from is a file, a folder or a
+// folder with a pattern as its last part (matched as FindFiles does).  A
+// file or folder goes into to when to is an existing folder, else it
+// becomes to; a pattern's matches (files and folders) go into to, which is
+// created when missing.  Folders are copied with everything below them;
+// existing files are replaced, read-only ones too; symbolic links are
+// copied as links, so a loop of them is copied as it stands.  A folder is
+// never copied into itself.  Copies what it can; false when the source
+// does not exist or anything failed.
+bool CopyTree(const std::string& from, const std::string& to);
 
 // ---------------------------------------------------------------------------
 // Directory listings
@@ -104,14 +185,14 @@ inline constexpr uint32_t kFileAttributeTemporary = 0x100;
 
 struct FoundFile {
   std::string name;     // the entry's own name, as on disk
-  uint32_t attributes;  // kFileAttribute... bits
+  uint32_t attributes;  // kFileAttribute... bits (as ReadAttributes gives them)
 };
 
 // The entries of a folder that match a file pattern as applications write
 // it ("PAR\*.PAR", "c:\data\A?.TXT"): the folder part is resolved like
-// ResolvePath, the last part is matched without regard to case, '*' standing
-// for any run of characters and '?' for one; a pattern ending in ".*" also
-// matches names without a dot.  "." and ".." are not listed.  The order is
+// ResolvePath, the last part is matched with the rules of
+// MatchesWindowsPattern (platform/windows_names.h): without regard to case,
+// "*.*" matching every name, "*." the names without a dot.  "." and ".." are not listed.  The order is
 // the order in which the file system returns the names.  Empty when the
 // folder does not exist or nothing matches.
 std::vector<FoundFile> FindFiles(const char* pattern);
