@@ -10,8 +10,8 @@
 //     the names without a dot;
 //   - a '?' matches one character other than '.', or nothing where the name
 //     has a '.' or ends, so "FILE?.TXT" matches "FILE.TXT";
-//   - a '*' followed by '.' stops at the name's last dot, so "*.T*" does
-//     not match "A.TX.Y".
+//   - a '*' followed by '.' runs at most up to the name's last dot, so a
+//     "*." or "*.?" part always ends at a dot or at the end of the name.
 #pragma once
 
 #include <cstddef>

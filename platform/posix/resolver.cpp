@@ -188,19 +188,12 @@ char CdDriveLetter() {
   return 'D';
 }
 
-std::string NativeName(const char* name) {
-  if (!name || !*name) return {};
-  std::string path(name);
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  if (path.size() >= 2 && path[1] == ':' && IsDriveLetter(path[0])) {
-    std::string root = DriveRoot(path[0]);
-    std::string rest = path.substr(2);
-    path = root + "/" + rest;
-  }
-  // '.' and '..' are taken out by their text, as the system does with
-  // Windows names; a '..' above the root stays at the root.
-  const bool absolute = path[0] == '/';
+namespace {
+
+// Takes '.' and '..' out of a path with '/' separators by their text; a
+// '..' above the root of an absolute path stays at the root.
+std::string Collapse(const std::string& path) {
+  const bool absolute = !path.empty() && path[0] == '/';
   std::vector<std::string_view> parts;
   std::string_view view(path);
   size_t i = 0;
@@ -222,8 +215,27 @@ std::string NativeName(const char* name) {
     if (k) out += '/';
     out.append(parts[k]);
   }
-  if (out.empty()) out = ".";
   return out;
+}
+
+}  // namespace
+
+std::string NativeName(const char* name) {
+  if (!name || !*name) return {};
+  std::string path(name);
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  if (path.size() >= 2 && path[1] == ':' && IsDriveLetter(path[0])) {
+    // The drive's part is taken apart before the drive's folder is put in
+    // front, so a '..' never climbs above the drive.
+    std::string root = DriveRoot(path[0]);
+    std::string rest = Collapse("/" + path.substr(2));
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    if (rest == "/") return root.empty() ? "/" : root;
+    return (root == "/" ? "" : root) + rest;
+  }
+  std::string out = Collapse(path);
+  return out.empty() ? "." : out;
 }
 
 std::string ResolvePath(const char* name) {

@@ -1,0 +1,35 @@
+// The system area's registration: the table of its command handlers by the
+// names the command table spells.
+#include "system/system_area.h"
+
+#include <cassert>
+
+#include "kernel/commands.h"
+#include "system/system_commands.h"
+
+namespace kavrel::system {
+
+namespace {
+
+constexpr kernel::CommandHandler kSystemCommands[] = {
+    {"CDNAME", CmdCdName},
+    {"CHDIR", CmdChDir},
+    {"DEL", CmdDel},
+    {"DISKFREE", CmdDiskFree},
+    {"EXIST", CmdExist},
+    {"FATTR", CmdFAttr},
+    {"FCOPY", CmdFCopy},
+    {"FLEN", CmdFLen},
+    {"MKDIR", CmdMkDir},
+    {"RENAME", CmdRename},
+    {"RMDIR", CmdRmDir},
+};
+
+}  // namespace
+
+void RegisterSystemArea() {
+  [[maybe_unused]] bool registered = kernel::RegisterCommands(kSystemCommands);
+  assert(registered && "a system command name the table does not know, or one registered twice");
+}
+
+}  // namespace kavrel::system
