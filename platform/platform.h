@@ -229,6 +229,73 @@ int ProfileInt(const char* section, const char* key, int def, const std::string&
 // null or the file cannot be written.
 bool WriteProfileString(const char* section, const char* key, const char* value, const std::string& path);
 
+// Whether the file has a [section] of that name.
+bool ProfileSectionExists(const char* section, const std::string& path);
+
+// ---------------------------------------------------------------------------
+// Settings folder, system profile and registry
+// ---------------------------------------------------------------------------
+
+// The runtime's own folder of settings: $XDG_CONFIG_HOME/kavrel, or
+// $HOME/.config/kavrel when XDG_CONFIG_HOME is unset or empty.  It stands
+// for the Windows folder: profile files named without a folder, the
+// system profile and the registry live there.  Not created by asking.
+std::string SettingsFolder();
+// Creates the settings folder (and its parents) when missing.
+bool MakeSettingsFolder();
+// The path of a profile file as the profile functions find it: a name with
+// a folder part (a '\' or '/') is resolved with ResolvePath; a bare name
+// ("GAME.INI", "c:GAME.INI") is the file of that name, in any letter case,
+// in the settings folder.
+std::string ProfileFilePath(const char* name);
+// The system profile (win.ini) in the settings folder.  When it is missing
+// it is first written with the runtime's defaults:
+//   [windows]  Beep=yes, DoubleClickSpeed=500, KeyboardDelay=1,
+//              KeyboardSpeed=31, CursorBlinkRate=530, BorderWidth=1,
+//              ScreenSaveActive=0, device= (no printer)
+//   [Desktop]  Wallpaper=(None), TileWallpaper=0, WallpaperStyle=0
+//   [intl]     the United States settings: iCountry=1,
+//              sCountry=United States, sLanguage=enu, sList=",",
+//              iMeasure=1, sDecimal=".", sThousand=",", iDigits=2,
+//              iLZero=1, iCurrency=0, iCurrDigits=2, iNegCurr=0,
+//              sCurrency=$, iDate=0, sDate=/, sShortDate=M/d/yyyy,
+//              sLongDate="dddd, MMMM dd, yyyy", iTime=0, sTime=":",
+//              iTLZero=0, s1159=AM, s2359=PM
+//   [fonts], [devices], [ports]: empty
+// A user may edit the file; it is read afresh on every call.
+std::string SystemProfilePath();
+
+// The registry of the current user, as a store of one file per
+// application key: HKEY_CURRENT_USER\Software\Kavrel\<app>\<section> is
+// [<section>] of <settings folder>/registry/<app>.reg (the application's
+// name as written, found in any letter case).  Keys, sections and value
+// names match without regard to case.  Values are typed:
+//   name=dword:0000002a      a 32-bit integer (REG_DWORD)
+//   name=sz:"text"           a string (REG_SZ), '\', '"' and control
+//                            characters written as \xHH
+// Names with characters that would break the line ('=', ';', '[', ']',
+// '\', control characters, blanks at either end) are written with \xHH
+// too.  A value in any other form (a file damaged on disk, edited by hand)
+// has another type: it reads as no integer and no string, and is kept as
+// it is when the file is rewritten, as is every line the store does not
+// own.  Writes replace the file atomically (FileReplacement).
+struct RegistryValue {
+  enum Type { kMissing, kDword, kString, kOther } type = kMissing;
+  uint32_t number = 0;
+  std::string text;
+};
+// Whether the key <app>\<section> exists.
+bool RegistryKeyExists(const std::string& app, const std::string& section);
+// The value name of key <app>\<section>; false when the key does not
+// exist (out.type is kMissing for a missing value of an existing key).
+bool QueryRegistryValue(const std::string& app, const std::string& section, const std::string& name,
+                        RegistryValue& out);
+// Creates the key when missing and sets the value.  False when the store
+// cannot be written.
+bool SetRegistryDword(const std::string& app, const std::string& section, const std::string& name, uint32_t value);
+bool SetRegistryString(const std::string& app, const std::string& section, const std::string& name,
+                       const std::string& value);
+
 // ---------------------------------------------------------------------------
 // Screen and devices
 // ---------------------------------------------------------------------------

@@ -20,9 +20,15 @@ constexpr kernel::CommandHandler kSystemCommands[] = {
     {"FATTR", CmdFAttr},
     {"FCOPY", CmdFCopy},
     {"FLEN", CmdFLen},
+    {"INI IGET", CmdIniIGet},
+    {"INI ISET", CmdIniISet},
+    {"INI SGET", CmdIniSGet},
+    {"INI SSET", CmdIniSSet},
     {"MKDIR", CmdMkDir},
     {"RENAME", CmdRename},
     {"RMDIR", CmdRmDir},
+    {"WIN IGET", CmdWinIGet},
+    {"WIN SGET", CmdWinSGet},
 };
 
 }  // namespace

@@ -22,4 +22,12 @@ void CmdChDir(ParFile&);
 void CmdDiskFree(ParFile&);
 void CmdCdName(ParFile&);
 
+// ---- profiles and the registry (settings_commands.cpp) --------------------
+void CmdIniIGet(ParFile&);
+void CmdIniSGet(ParFile&);
+void CmdIniISet(ParFile&);
+void CmdIniSSet(ParFile&);
+void CmdWinIGet(ParFile&);
+void CmdWinSGet(ParFile&);
+
 }  // namespace kavrel::system

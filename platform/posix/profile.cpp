@@ -179,6 +179,13 @@ int ProfileInt(const char* section, const char* key, int def, const std::string&
   return ToProfileInt(value);
 }
 
+bool ProfileSectionExists(const char* section, const std::string& path) {
+  if (!section) return false;
+  std::string text;
+  if (!ReadWhole(ResolvePath(path.c_str()), text)) return false;
+  return Find(text, SplitLines(text), section, nullptr).section >= 0;
+}
+
 bool WriteProfileString(const char* section, const char* key, const char* value, const std::string& path) {
   if (!section) return false;
   std::string native = ResolvePath(path.c_str());
