@@ -297,6 +297,56 @@ bool SetRegistryString(const std::string& app, const std::string& section, const
                        const std::string& value);
 
 // ---------------------------------------------------------------------------
+// Programs and the program manager
+// ---------------------------------------------------------------------------
+
+// The local command for a Windows command line ("NOTEPAD.EXE readme.txt"):
+// its first word is the program, the rest the parameters (words separated
+// by blanks, double quotes grouping).  The program is looked up by its
+// last part, without regard to case, in section [programs] of programs.ini
+// in the settings folder, whose values are local command lines:
+//   [programs]
+//   NOTEPAD.EXE=gedit %*
+// where %* stands for the parameters (appended when it is missing).
+// Without an entry there the built-in map applies: NOTEPAD.EXE,
+// WRITE.EXE, WORDPAD.EXE, EXPLORER.EXE and WINHELP.EXE open their
+// documents with xdg-open.  Any other program is its own file, resolved
+// with ResolvePath.  Parameters that name existing files are resolved too.
+// Empty for an empty command line.
+std::vector<std::string> ProgramCommand(const std::string& commandLine);
+// Starts argv[0] (searched in PATH when it has no '/') with the arguments
+// argv, with posix_spawn and never through a shell.  Does not wait: the
+// program runs on its own and is reaped when it ends.  False with the
+// system's message for the failure (Windows' wording for the common ones,
+// "The system cannot find the file specified.") when it cannot start.
+bool StartProgram(const std::vector<std::string>& argv, std::string& message);
+
+// The program manager, carrying out its command strings as desktop entries
+// in the user's applications folder ($XDG_DATA_HOME/applications, or
+// ~/.local/share/applications): each group is a folder kavrel-<group>,
+// each item a <item>.desktop file in it (names made file-safe; the entry
+// runs ProgramCommand of the item's command line).  The commands, as the
+// shell's DDE service takes them ("[CreateGroup(Games)]", arguments in
+// double quotes when they hold a ',' or ')'):
+//   CreateGroup(name[,file])  creates the group when missing and makes it
+//                             the current one
+//   ShowGroup(name,show)      makes an existing group the current one
+//   DeleteGroup(name)         removes the group's entries and folder
+//   AddItem(command,name[,icon,index])  writes an entry into the current
+//                             group (replacing one of that name)
+//   DeleteItem(name), ReplaceItem(name)  remove an entry of the current
+//                             group (ReplaceItem for the AddItem to come)
+//   ReloadGroup(name)         nothing to do: the folder is the group
+// False when the command is malformed or cannot be carried out.  Every
+// command is recorded (ProgramManagerCommands) whatever its outcome.
+bool ProgramManagerExecute(const std::string& command);
+// The commands sent since the last reset, oldest first (the latest 1000).
+std::vector<std::string> ProgramManagerCommands();
+void ResetProgramManager();
+// The applications folder the groups go into.
+std::string ApplicationsFolder();
+
+// ---------------------------------------------------------------------------
 // Screen and devices
 // ---------------------------------------------------------------------------
 

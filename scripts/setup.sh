@@ -13,6 +13,7 @@ packages=(
   libsdl2-dev libpng-dev
   libsamplerate0-dev
   libsndfile1-dev
+  desktop-file-utils
 )
 
 missing=()

@@ -30,4 +30,12 @@ void CmdIniSSet(ParFile&);
 void CmdWinIGet(ParFile&);
 void CmdWinSGet(ParFile&);
 
+// ---- program-manager groups (group_commands.cpp) --------------------------
+void CmdGroupAdd(ParFile&);
+void CmdGroupCreate(ParFile&);
+void CmdGroupDelete(ParFile&);
+void CmdGroupKill(ParFile&);
+void CmdGroupReload(ParFile&);
+void CmdGroupShow(ParFile&);
+
 }  // namespace kavrel::system
