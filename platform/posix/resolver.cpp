@@ -2,9 +2,9 @@
 // letters, '.' and '..', any letter case) mapped onto the file system, each
 // part matched without regard to case through a cache of folder listings.
 //
-// A look-up first walks the cached listings alone and confirms the result
-// with one stat, so a warm look-up costs about what a stat of the exact name
-// does.  When that fails (a part unknown to the cache, or the file gone) the
+// A look-up first tries the names resolved before, then walks the cached
+// listings alone, and confirms the result with one stat, so a warm look-up
+// costs about what a stat of the exact name does.  When that fails (a part unknown to the cache, or the file gone) the
 // exact name is tried, and then the walk again with every listing checked
 // against its folder's modification time and read anew when it moved.  Our
 // own file operations drop the listings they change (resolver_cache.h).
@@ -50,6 +50,14 @@ std::mutex cacheLock;
 std::unordered_map<std::string, Listing>& Listings() {
   static auto* listings = new std::unordered_map<std::string, Listing>();
   return *listings;
+}
+
+// Whole names already resolved (native name -> path on disk), each
+// confirmed by a stat when used; dropped with any listing.
+constexpr size_t kMaxResolved = 1u << 16;
+std::unordered_map<std::string, std::string>& Resolved() {
+  static auto* resolved = new std::unordered_map<std::string, std::string>();
+  return *resolved;
 }
 
 bool SameTime(const struct timespec& a, const struct timespec& b) {
@@ -140,7 +148,7 @@ Walked Walk(const std::string& path, bool checked) {
   Walked w{{}, true};
   size_t i = 0;
   if (!path.empty() && path[0] == '/') {
-    w.path = "/";
+    w.path.push_back('/');  // (not = "/": GCC 12 warns falsely with -Wrestrict on that)
     i = 1;
   }
   std::lock_guard<std::mutex> guard(cacheLock);
@@ -229,7 +237,9 @@ std::string NativeName(const char* name) {
     // The drive's part is taken apart before the drive's folder is put in
     // front, so a '..' never climbs above the drive.
     std::string root = DriveRoot(path[0]);
-    std::string rest = Collapse("/" + path.substr(2));
+    std::string rest(1, '/');
+    rest.append(path, 2, std::string::npos);
+    rest = Collapse(rest);
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     if (rest == "/") return root.empty() ? "/" : root;
     return (root == "/" ? "" : root) + rest;
@@ -242,10 +252,28 @@ std::string ResolvePath(const char* name) {
   std::string native = NativeName(name);
   if (native.empty()) return native;
   struct stat st{};
+  {
+    std::unique_lock<std::mutex> guard(cacheLock);
+    auto it = Resolved().find(native);
+    if (it != Resolved().end()) {
+      std::string path = it->second;
+      guard.unlock();
+      if (stat(path.c_str(), &st) == 0) return path;
+    }
+  }
   Walked w = Walk(native, false);
-  if (w.complete && stat(w.path.c_str(), &st) == 0) return w.path;
-  if (stat(native.c_str(), &st) == 0) return native;
-  return Walk(native, true).path;
+  bool found = w.complete && stat(w.path.c_str(), &st) == 0;
+  if (!found) {
+    if (stat(native.c_str(), &st) == 0) return native;
+    w = Walk(native, true);
+    found = w.complete;
+  }
+  if (found) {
+    std::lock_guard<std::mutex> guard(cacheLock);
+    if (Resolved().size() >= kMaxResolved) Resolved().clear();
+    Resolved()[native] = w.path;
+  }
+  return w.path;
 }
 
 void ForgetListings(const std::string& path) {
@@ -256,10 +284,12 @@ void ForgetListings(const std::string& path) {
   std::lock_guard<std::mutex> guard(cacheLock);
   Listings().erase(parent);
   Listings().erase(folder);
+  Resolved().clear();
 }
 
 void ForgetRelativeListings() {
   std::lock_guard<std::mutex> guard(cacheLock);
+  Resolved().clear();
   auto& listings = Listings();
   for (auto it = listings.begin(); it != listings.end();) {
     if (it->first.empty() || it->first[0] != '/') it = listings.erase(it);
