@@ -100,8 +100,9 @@ bool FileReadable(const std::string& path);
 // KAVREL_DRIVE_X when it is set; the CD drive (CdDriveLetter) for the
 // folder in KAVREL_CDROM; every other drive for the file system root.
 //
-// The look-ups go through a cache of folder listings, so a warm look-up
-// costs about one stat.  The cache stays correct for everything created,
+// The look-ups go through a cache of folder listings and of names resolved
+// before, each hit confirmed by a stat, so a warm look-up costs about one
+// stat.  The cache stays correct for everything created,
 // renamed or deleted through the functions below (and FileReplacement),
 // and a listing is read again when its folder's modification time moved.
 std::string ResolvePath(const char* name);
@@ -208,8 +209,10 @@ std::vector<FoundFile> FindFiles(const char* pattern);
 // Section and key names match without regard to case, and only the first
 // section of a name counts (a repeated header adds nothing), as does the
 // first key of a name in it.  path is resolved with ResolvePath, so
-// "APP.INI" is found for "APP.ini".  Nothing is cached: every call reads
-// the file again, so writes are seen at once.
+// "APP.INI" is found for "APP.ini".  Reads use an index of the file's
+// sections and keys that every call checks against the file (its identity,
+// size and modification time) and rebuilds when it changed; every write
+// replaces the file by a new one, so writes are seen at once.
 
 // The value of key in [section], trimmed of surrounding blanks; a value in
 // matching double or single quotes loses them.  def (null: "") when the
