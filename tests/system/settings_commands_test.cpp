@@ -119,6 +119,24 @@ INI ISET "GAME.INI", "Options", "New", 1
   EXPECT_EQ(after.substr(damaged.size()), "New=dword:00000001\r\n");
 }
 
+TEST_F(SettingsCommands, ProfilesWithNulBytesAndHugeLinesReadAndWrite) {
+  RegistryOff();
+  const std::string text = "[s]\r\nbig=" + std::string(1 << 20, 'x') + "\r\n" + std::string("n\0ul=3\r\nk=7", 13);
+  Write("config/kavrel/BAD.INI", text);
+  EXPECT_EQ(Run(R"(VAR n
+VAR s$, 8
+INI IGET "BAD.INI", "S", "K" -> n
+CPRINT "%d ", n
+INI SGET "BAD.INI", "s", "big" -> s$
+CPRINT "%s ", s$
+INI ISET "BAD.INI", "s", "new", 1
+INI IGET "BAD.INI", "s", "new" -> n
+CPRINT "%d\n", n
+)"),
+            "7 xxxxxxxx 1\n");
+  EXPECT_EQ(Read("config/kavrel/BAD.INI"), text + "\r\nnew=1\r\n");
+}
+
 TEST_F(SettingsCommands, AFullDiskLeavesTheOldFiles) {
   Write("GAME/SCORES.INI", "[Top]\r\nfirst=Ann\r\n");
   EXPECT_EQ(Run("INI ISET \"GAME.INI\", \"Options\", \"Level\", 1\n"), "");
