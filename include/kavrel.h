@@ -1376,6 +1376,44 @@ KAVREL_API int32_t KAVREL_CALL KavrelDisplayStart(const char *backend, int32_t w
    none runs.  Owned by the library. */
 KAVREL_API const char *KAVREL_CALL KavrelDisplayName(void);
 
+/* ===================================================================== */
+/* Files and program-manager groups                                       */
+/* ===================================================================== */
+
+/* Cuts name after 8 characters and maps every character to a CD-safe one
+   in place (digits and upper-case letters stay, lower case is raised,
+   accented Latin-1 letters lose their accents, everything else becomes
+   '_').  Returns the last character written (0 for an empty or null name). */
+KAVREL_API char KAVREL_CALL MakeCDFileName(char *name);
+/* Sets the attributes (read-only 1, hidden 2, system 4, archive 0x20) of
+   every file matching the Windows pattern to (current AND andMask) OR
+   orMask; with recursive nonzero folders (but those starting with '.') are
+   entered with the same last part and then changed themselves.  A pattern
+   ending in '\' or '/' means "*.*" there.  Returns 1 when something
+   matched, else 0. */
+KAVREL_API int32_t KAVREL_CALL SetFileAttr(const char *pattern, uint32_t andMask, uint32_t orMask, int32_t recursive);
+
+/* The program-manager commands, carried out as desktop entries in the
+   user's applications folder (a folder per group, a .desktop file per
+   item).  Each returns 1 when its command could be sent and 0 otherwise;
+   those with one name return 0 at once for a null or empty name, and a
+   command longer than 255 characters is refused. */
+/* "[CreateGroup(group,file)]", or "[CreateGroup(group)]" for a null or
+   empty file; the group becomes the current one. */
+KAVREL_API int32_t KAVREL_CALL pmCreateGroup(const char *group, const char *groupFile);
+/* "[DeleteGroup(group)]" */
+KAVREL_API int32_t KAVREL_CALL pmDeleteGroup(const char *group);
+/* "[ShowGroup(group,show)]", show taken as 16 bits (1 normal, 2 minimised). */
+KAVREL_API int32_t KAVREL_CALL pmShowGroup(const char *group, int32_t show);
+/* "[AddItem(command,item,icon,index)]", or "[AddItem(command,item)]" for a
+   null or empty icon file: an item of the current group. */
+KAVREL_API int32_t KAVREL_CALL pmAddItem(const char *commandLine, const char *item, const char *iconFile,
+                                         int32_t iconIndex);
+/* "[DeleteItem(item)]", "[ReplaceItem(item)]", "[ReloadGroup(group)]" */
+KAVREL_API int32_t KAVREL_CALL pmDeleteItem(const char *item);
+KAVREL_API int32_t KAVREL_CALL pmReplaceItem(const char *item);
+KAVREL_API int32_t KAVREL_CALL pmReload(const char *group);
+
 KAVREL_EXTERN_C_END
 
 #endif

@@ -18,6 +18,7 @@
 #include "kernel/kernel_commands.h"
 #include "kernel/errors.h"
 #include "kernel/file_entry.h"
+#include "kernel/hooks.h"
 #include "kernel/interpreter.h"
 #include "kernel/task.h"
 #include "vars/memory_block.h"
@@ -572,7 +573,12 @@ void CmdExec(ParFile& par) {
   Target t;
   ReadTarget(par, t);
   UpperCase(t.name);
-  if (!t.block && IsProgramName(t.name)) report_error(kError, "Command 'EXEC' is not available yet");
+  if (!t.block && IsProgramName(t.name)) {
+    auto start = GetProgramHooks().startProgram;
+    if (!start) report_error(kError, "Command 'EXEC' is not available yet");
+    start(par, t.name);
+    return;  // no result is stored for programs
+  }
   std::unique_ptr<ParFile> f = LoadTarget(par, t);
   if (par.AcceptComma()) ReadArguments(par, *f);
   int32_t result;

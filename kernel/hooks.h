@@ -16,6 +16,7 @@ struct Window;
 namespace kavrel::kernel {
 
 struct Task;
+class ParFile;
 
 // What the window functions of expressions report of one window.
 struct WindowAddresses {
@@ -60,5 +61,16 @@ struct MediaHooks {
 };
 const MediaHooks& GetMediaHooks();
 void SetMediaHooks(const MediaHooks& hooks);
+
+// Starting a program, which system/ installs: EXEC hands over a name with a
+// program extension (upper-cased, its label split off) with par positioned
+// after it; the hook reads the parameters and starts the program, raising
+// a script error when it cannot.  Null: EXEC of a program raises
+// "Command 'EXEC' is not available yet".
+struct ProgramHooks {
+  void (*startProgram)(ParFile& par, const char* name);
+};
+const ProgramHooks& GetProgramHooks();
+void SetProgramHooks(const ProgramHooks& hooks);
 
 }  // namespace kavrel::kernel

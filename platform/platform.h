@@ -102,12 +102,94 @@ bool GetEnvironment(const char* name, std::string& value);
 bool FileReadable(const std::string& path);
 
 // Maps a file name as applications write it (Windows form: backslashes, any
-// letter case, optional drive letter) to a native path.  Relative names stay
-// relative to the current directory.  Each directory and the final name are
-// matched without regard to case against what exists on disk; a component
-// that does not exist is kept as written, so the result can be used to
-// create a file.  Absolute native paths pass unchanged.
+// letter case, optional drive letter, '.' and '..' parts, a trailing
+// backslash) to a native path.  Relative names stay relative to the current
+// directory.  '.' and '..' are taken out by their text first (a '..' above
+// the root stays at the root) and a trailing separator is dropped; then
+// each folder and the final name are matched without regard to case
+// against what exists on disk, an exact match first; a part that does not
+// exist is kept as written, so the result can be used to create a file.
+// Native paths pass through the same way.
+//
+// Drive letters: "X:" stands for the folder in the environment variable
+// KAVREL_DRIVE_X when it is set; the CD drive (CdDriveLetter) for the
+// folder in KAVREL_CDROM; every other drive for the file system root.
+//
+// The look-ups go through a cache of folder listings and of names resolved
+// before, each hit confirmed by a stat, so a warm look-up costs about one
+// stat.  The cache stays correct for everything created,
+// renamed or deleted through the functions below (and FileReplacement),
+// and a listing is read again when its folder's modification time moved.
 std::string ResolvePath(const char* name);
+// The first step of ResolvePath alone: separators, the drive letter, '.'
+// and '..' taken out, without looking at the disk.  Empty for null or "".
+std::string NativeName(const char* name);
+// The letter of the CD drive: KAVREL_CDROM_DRIVE (default D) when
+// KAVREL_CDROM names the CD's folder, else 0 (no CD drive).
+char CdDriveLetter();
+
+// ---------------------------------------------------------------------------
+// Files and folders
+// ---------------------------------------------------------------------------
+
+// These take native paths, as ResolvePath gives them, and act at once (the
+// change is visible to every later call on any thread when they return).
+// None of them follows a name into a loop of symbolic links or crashes on
+// a name it cannot use: they fail.
+
+// Attribute bits with the classic values.  On POSIX read-only is a file
+// without write permission for its owner; hidden, system and archive are
+// kept in the extended attribute user.kavrel.attributes (and a name
+// starting with '.' counts as hidden); a symbolic link is a reparse point.
+inline constexpr uint32_t kFileAttributeReadOnly = 0x1;
+inline constexpr uint32_t kFileAttributeHidden = 0x2;
+inline constexpr uint32_t kFileAttributeSystem = 0x4;
+inline constexpr uint32_t kFileAttributeArchive = 0x20;
+inline constexpr uint32_t kFileAttributeReparsePoint = 0x400;
+
+// Whether a file or folder of that name exists.
+bool EntryExists(const std::string& path);
+// The length of a file that can be opened for reading; -1 otherwise
+// (missing, unreadable, a folder).
+int64_t FileLength(const std::string& path);
+// Copies a file.  An existing target is replaced only when replace is true
+// and only when it is a file that is not read-only (force: read-only too);
+// the target is written beside and renamed over, so it is never left half
+// written, and it gets the source's permissions.  False when the source is
+// no readable file, the target is the source, or anything fails.
+bool CopyFileTo(const std::string& from, const std::string& to, bool replace, bool force = false);
+// Renames or moves a file or folder.  False when an entry of the target's
+// name exists already (without regard to case; a change of letter case
+// alone of the same entry is allowed).  Files move across file systems by
+// copying; folders do not.
+bool MoveEntry(const std::string& from, const std::string& to);
+// Deletes a file.  False for folders and for read-only files, as on Windows.
+bool RemoveFile(const std::string& path);
+// Creates one folder (its parent must exist); false when it exists.
+bool MakeFolder(const std::string& path);
+// Removes an empty folder.
+bool RemoveFolder(const std::string& path);
+// Makes the folder the process's current directory.
+bool SetCurrentFolder(const std::string& path);
+// The bytes free for this user on the file system that holds path.
+bool FreeDiskBytes(const std::string& path, uint64_t& bytes);
+// The kFileAttribute... bits of an entry (kFileAttributeDirectory for a
+// folder); false when it does not exist.
+bool ReadAttributes(const std::string& path, uint32_t& attributes);
+// Sets the read-only, hidden, system and archive bits of an entry to those
+// of attributes (the others are ignored).  False when it does not exist or
+// a bit cannot be kept (no extended attributes on its file system).
+bool WriteAttributes(const std::string& path, uint32_t attributes);
+// The shell's tree copy, without questions: from is a file, a folder or a
+// folder with a pattern as its last part (matched as FindFiles does).  A
+// file or folder goes into to when to is an existing folder, else it
+// becomes to; a pattern's matches (files and folders) go into to, which is
+// created when missing.  Folders are copied with everything below them;
+// existing files are replaced, read-only ones too; symbolic links are
+// copied as links, so a loop of them is copied as it stands.  A folder is
+// never copied into itself.  Copies what it can; false when the source
+// does not exist or anything failed.
+bool CopyTree(const std::string& from, const std::string& to);
 
 // ---------------------------------------------------------------------------
 // Directory listings
@@ -119,14 +201,14 @@ inline constexpr uint32_t kFileAttributeTemporary = 0x100;
 
 struct FoundFile {
   std::string name;     // the entry's own name, as on disk
-  uint32_t attributes;  // kFileAttribute... bits
+  uint32_t attributes;  // kFileAttribute... bits (as ReadAttributes gives them)
 };
 
 // The entries of a folder that match a file pattern as applications write
 // it ("PAR\*.PAR", "c:\data\A?.TXT"): the folder part is resolved like
-// ResolvePath, the last part is matched without regard to case, '*' standing
-// for any run of characters and '?' for one; a pattern ending in ".*" also
-// matches names without a dot.  "." and ".." are not listed.  The order is
+// ResolvePath, the last part is matched with the rules of
+// MatchesWindowsPattern (platform/windows_names.h): without regard to case,
+// "*.*" matching every name, "*." the names without a dot.  "." and ".." are not listed.  The order is
 // the order in which the file system returns the names.  Empty when the
 // folder does not exist or nothing matches.
 std::vector<FoundFile> FindFiles(const char* pattern);
@@ -142,8 +224,10 @@ std::vector<FoundFile> FindFiles(const char* pattern);
 // Section and key names match without regard to case, and only the first
 // section of a name counts (a repeated header adds nothing), as does the
 // first key of a name in it.  path is resolved with ResolvePath, so
-// "APP.INI" is found for "APP.ini".  Nothing is cached: every call reads
-// the file again, so writes are seen at once.
+// "APP.INI" is found for "APP.ini".  Reads use an index of the file's
+// sections and keys that every call checks against the file (its identity,
+// size and modification time) and rebuilds when it changed; every write
+// replaces the file by a new one, so writes are seen at once.
 
 // The value of key in [section], trimmed of surrounding blanks; a value in
 // matching double or single quotes loses them.  def (null: "") when the
@@ -166,6 +250,123 @@ int ProfileInt(const char* section, const char* key, int def, const std::string&
 // like the file's first line (CR LF for a new file).  False when section is
 // null or the file cannot be written.
 bool WriteProfileString(const char* section, const char* key, const char* value, const std::string& path);
+
+// Whether the file has a [section] of that name.
+bool ProfileSectionExists(const char* section, const std::string& path);
+
+// ---------------------------------------------------------------------------
+// Settings folder, system profile and registry
+// ---------------------------------------------------------------------------
+
+// The runtime's own folder of settings: $XDG_CONFIG_HOME/kavrel, or
+// $HOME/.config/kavrel when XDG_CONFIG_HOME is unset or empty.  It stands
+// for the Windows folder: profile files named without a folder, the
+// system profile and the registry live there.  Not created by asking.
+std::string SettingsFolder();
+// Creates the settings folder (and its parents) when missing.
+bool MakeSettingsFolder();
+// The path of a profile file as the profile functions find it: a name with
+// a folder part (a '\' or '/') is resolved with ResolvePath; a bare name
+// ("GAME.INI", "c:GAME.INI") is the file of that name, in any letter case,
+// in the settings folder.
+std::string ProfileFilePath(const char* name);
+// The system profile (win.ini) in the settings folder.  When it is missing
+// it is first written with the runtime's defaults:
+//   [windows]  Beep=yes, DoubleClickSpeed=500, KeyboardDelay=1,
+//              KeyboardSpeed=31, CursorBlinkRate=530, BorderWidth=1,
+//              ScreenSaveActive=0, device= (no printer)
+//   [Desktop]  Wallpaper=(None), TileWallpaper=0, WallpaperStyle=0
+//   [intl]     the United States settings: iCountry=1,
+//              sCountry=United States, sLanguage=enu, sList=",",
+//              iMeasure=1, sDecimal=".", sThousand=",", iDigits=2,
+//              iLZero=1, iCurrency=0, iCurrDigits=2, iNegCurr=0,
+//              sCurrency=$, iDate=0, sDate=/, sShortDate=M/d/yyyy,
+//              sLongDate="dddd, MMMM dd, yyyy", iTime=0, sTime=":",
+//              iTLZero=0, s1159=AM, s2359=PM
+//   [fonts], [devices], [ports]: empty
+// A user may edit the file; it is read afresh on every call.
+std::string SystemProfilePath();
+
+// The registry of the current user, as a store of one file per
+// application key: HKEY_CURRENT_USER\Software\Kavrel\<app>\<section> is
+// [<section>] of <settings folder>/registry/<app>.reg (the application's
+// name as written, found in any letter case).  Keys, sections and value
+// names match without regard to case.  Values are typed:
+//   name=dword:0000002a      a 32-bit integer (REG_DWORD)
+//   name=sz:"text"           a string (REG_SZ), '\', '"' and control
+//                            characters written as \xHH
+// Names with characters that would break the line ('=', ';', '[', ']',
+// '\', control characters, blanks at either end) are written with \xHH
+// too.  A value in any other form (a file damaged on disk, edited by hand)
+// has another type: it reads as no integer and no string, and is kept as
+// it is when the file is rewritten, as is every line the store does not
+// own.  Writes replace the file atomically (FileReplacement).
+struct RegistryValue {
+  enum Type { kMissing, kDword, kString, kOther } type = kMissing;
+  uint32_t number = 0;
+  std::string text;
+};
+// Whether the key <app>\<section> exists.
+bool RegistryKeyExists(const std::string& app, const std::string& section);
+// The value name of key <app>\<section>; false when the key does not
+// exist (out.type is kMissing for a missing value of an existing key).
+bool QueryRegistryValue(const std::string& app, const std::string& section, const std::string& name,
+                        RegistryValue& out);
+// Creates the key when missing and sets the value.  False when the store
+// cannot be written.
+bool SetRegistryDword(const std::string& app, const std::string& section, const std::string& name, uint32_t value);
+bool SetRegistryString(const std::string& app, const std::string& section, const std::string& name,
+                       const std::string& value);
+
+// ---------------------------------------------------------------------------
+// Programs and the program manager
+// ---------------------------------------------------------------------------
+
+// The local command for a Windows command line ("NOTEPAD.EXE readme.txt"):
+// its first word is the program, the rest the parameters (words separated
+// by blanks, double quotes grouping).  The program is looked up by its
+// last part, without regard to case, in section [programs] of programs.ini
+// in the settings folder, whose values are local command lines:
+//   [programs]
+//   NOTEPAD.EXE=gedit %*
+// where %* stands for the parameters (appended when it is missing).
+// Without an entry there the built-in map applies: NOTEPAD.EXE,
+// WRITE.EXE, WORDPAD.EXE, EXPLORER.EXE and WINHELP.EXE open their
+// documents with xdg-open.  Any other program is its own file, resolved
+// with ResolvePath.  Parameters that name existing files are resolved too.
+// Empty for an empty command line.
+std::vector<std::string> ProgramCommand(const std::string& commandLine);
+// Starts argv[0] (searched in PATH when it has no '/') with the arguments
+// argv, with posix_spawn and never through a shell.  Does not wait: the
+// program runs on its own and is reaped when it ends.  False with the
+// system's message for the failure (Windows' wording for the common ones,
+// "The system cannot find the file specified.") when it cannot start.
+bool StartProgram(const std::vector<std::string>& argv, std::string& message);
+
+// The program manager, carrying out its command strings as desktop entries
+// in the user's applications folder ($XDG_DATA_HOME/applications, or
+// ~/.local/share/applications): each group is a folder kavrel-<group>,
+// each item a <item>.desktop file in it (names made file-safe; the entry
+// runs ProgramCommand of the item's command line).  The commands, as the
+// shell's DDE service takes them ("[CreateGroup(Games)]", arguments in
+// double quotes when they hold a ',' or ')'):
+//   CreateGroup(name[,file])  creates the group when missing and makes it
+//                             the current one
+//   ShowGroup(name,show)      makes an existing group the current one
+//   DeleteGroup(name)         removes the group's entries and folder
+//   AddItem(command,name[,icon,index])  writes an entry into the current
+//                             group (replacing one of that name)
+//   DeleteItem(name), ReplaceItem(name)  remove an entry of the current
+//                             group (ReplaceItem for the AddItem to come)
+//   ReloadGroup(name)         nothing to do: the folder is the group
+// False when the command is malformed or cannot be carried out.  Every
+// command is recorded (ProgramManagerCommands) whatever its outcome.
+bool ProgramManagerExecute(const std::string& command);
+// The commands sent since the last reset, oldest first (the latest 1000).
+std::vector<std::string> ProgramManagerCommands();
+void ResetProgramManager();
+// The applications folder the groups go into.
+std::string ApplicationsFolder();
 
 // ---------------------------------------------------------------------------
 // Screen and devices

@@ -28,6 +28,7 @@ packages=(
   libfluidsynth-dev
   fluid-soundfont-gm
   fluidsynth
+  desktop-file-utils
 )
 
 missing=()

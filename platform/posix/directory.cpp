@@ -1,5 +1,5 @@
 // POSIX implementation of the directory listing of the platform interface:
-// Windows-style patterns matched without regard to case against readdir.
+// Windows patterns (windows_names.h) matched against readdir.
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -7,47 +7,9 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/windows_names.h"
 
 namespace kavrel::platform {
-
-namespace {
-
-unsigned char Fold(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c; }
-
-// '*' any run, '?' one character; iterative with one back-track point, so a
-// hostile pattern cannot recurse deeply or take exponential time.
-bool Matches(const char* pattern, const char* name) {
-  const char* star = nullptr;
-  const char* resume = nullptr;
-  while (*name) {
-    if (*pattern == '*') {
-      star = pattern++;
-      resume = name;
-    } else if (*pattern == '?' || (*pattern && Fold(static_cast<unsigned char>(*pattern)) ==
-                                                   Fold(static_cast<unsigned char>(*name)))) {
-      ++pattern;
-      ++name;
-    } else if (star) {
-      pattern = star + 1;
-      name = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (*pattern == '*') ++pattern;
-  return *pattern == 0;
-}
-
-bool MatchesWindows(const std::string& pattern, const std::string& name) {
-  if (Matches(pattern.c_str(), name.c_str())) return true;
-  // "NAME.*" also names "NAME", and "*.*" everything.
-  if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0 &&
-      name.find('.') == std::string::npos)
-    return Matches(pattern.substr(0, pattern.size() - 2).c_str(), name.c_str());
-  return false;
-}
-
-}  // namespace
 
 std::vector<FoundFile> FindFiles(const char* pattern) {
   std::vector<FoundFile> found;
@@ -66,12 +28,11 @@ std::vector<FoundFile> FindFiles(const char* pattern) {
   if (prefix.back() != '/') prefix.push_back('/');
   while (dirent* entry = readdir(dir)) {
     std::string name = entry->d_name;
-    if (name == "." || name == ".." || !MatchesWindows(mask, name)) continue;
-    struct stat st{};
+    if (name == "." || name == ".." || !MatchesWindowsPattern(mask, name)) continue;
     uint32_t attributes = 0;
     std::string path = prefix;
     path.append(name);
-    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) attributes |= kFileAttributeDirectory;
+    if (!ReadAttributes(path, attributes)) continue;  // gone since it was listed
     found.push_back(FoundFile{name, attributes});
   }
   closedir(dir);

@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "platform/platform.h"
+#include "platform/posix/resolver_cache.h"
 
 namespace kavrel::platform {
 
@@ -151,6 +152,7 @@ bool FileReplacement::Commit() {
   handle_ = -1;
   if (kept && rename(temporary_.c_str(), path_.c_str()) == 0) {
     temporary_.clear();
+    ForgetListings(path_);  // the target may be new in its folder
     return true;
   }
   ok_ = false;

@@ -1,5 +1,5 @@
-// POSIX implementation of the process, clock, memory and file services of
-// the platform interface.
+// POSIX implementation of the process, clock and memory services of the
+// platform interface (the file-name resolver is resolver.cpp).
 #include "platform/dialogs.h"
 #include "platform/platform.h"
 #include "platform/window_system.h"
@@ -174,72 +174,6 @@ bool FileReadable(const std::string& path) {
 bool IsDirectory(const std::string& path) {
   struct stat st{};
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-namespace {
-// Finds the entry of dir whose name equals want without regard to case.
-bool MatchInDirectory(const std::string& dir, const std::string& want, std::string& found) {
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return false;
-  bool ok = false;
-  while (dirent* e = readdir(d)) {
-    if (strcasecmp(e->d_name, want.c_str()) == 0) {
-      found = e->d_name;
-      ok = true;
-      if (want == e->d_name) break;  // an exact match wins over a folded one
-    }
-  }
-  closedir(d);
-  return ok;
-}
-}  // namespace
-
-std::string ResolvePath(const char* name) {
-  if (!name) return {};
-  std::string path(name);
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  // A drive letter names the root of that drive; on POSIX every drive maps
-  // to the file system root unless KAVREL_DRIVE_<L> names another folder.
-  if (path.size() >= 2 && path[1] == ':' && ((path[0] | 0x20) >= 'a' && (path[0] | 0x20) <= 'z')) {
-    std::string var = "KAVREL_DRIVE_";
-    var += static_cast<char>(path[0] & ~0x20);
-    std::string root;
-    if (!GetEnvironment(var.c_str(), root)) root = "/";
-    std::string rest = path.substr(2);
-    while (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
-    path = root + (root.empty() || root.back() == '/' ? "" : "/") + rest;
-  }
-  struct stat st{};
-  if (stat(path.c_str(), &st) == 0) return path;
-
-  // Walk the components, folding case where the exact name does not exist.
-  std::string out;
-  size_t i = 0;
-  if (!path.empty() && path[0] == '/') {
-    out = "/";
-    i = 1;
-  }
-  bool missing = false;
-  while (i <= path.size()) {
-    size_t j = path.find('/', i);
-    if (j == std::string::npos) j = path.size();
-    std::string part = path.substr(i, j - i);
-    if (!part.empty()) {
-      std::string candidate = out + part;
-      std::string found;
-      if (!missing && stat(candidate.c_str(), &st) != 0) {
-        if (MatchInDirectory(out.empty() ? "." : out, part, found))
-          candidate = out + found;
-        else
-          missing = true;
-      }
-      out = candidate;
-      if (j < path.size()) out += '/';
-    }
-    i = j + 1;
-  }
-  return out;
 }
 
 ScreenInfo Screen() {

@@ -1,12 +1,16 @@
 // Profile files: "[section]" headers and "key=value" lines, read and written
 // with the semantics of the classic private-profile functions.  Writing
 // edits the text in place, so comments, blank lines and the order of
-// everything else survive.
+// everything else survive.  Reading goes through an index of each file's
+// sections and keys, built once per version of the file.
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -85,6 +89,16 @@ bool ReadWhole(const std::string& path, std::string& text) {
   return true;
 }
 
+std::string Folded(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return out;
+}
+
+// Whether a name of the file (which may hold any byte) is the name asked for.
+bool SameName(const std::string& name, const char* asked) { return Folded(name) == Folded(asked); }
+
 // Where a section and a key are in the text.
 struct Location {
   int section = -1;     // index of the header line
@@ -100,7 +114,7 @@ Location Find(const std::string& text, const std::vector<Line>& lines, const cha
   for (size_t i = 0; i < lines.size(); ++i) {
     Parsed p = ParseLine(text, lines[i]);
     if (loc.section < 0) {
-      if (p.kind == LineKind::kHeader && strcasecmp(p.name.c_str(), section) == 0) {
+      if (p.kind == LineKind::kHeader && SameName(p.name, section)) {
         loc.section = loc.lastFilled = static_cast<int>(i);
       }
       continue;
@@ -111,7 +125,7 @@ Location Find(const std::string& text, const std::vector<Line>& lines, const cha
     }
     if (!Trim(std::string_view(text.data() + lines[i].start, lines[i].end - lines[i].start)).empty())
       loc.lastFilled = static_cast<int>(i);
-    if (p.kind == LineKind::kKey && loc.key < 0 && key && strcasecmp(p.name.c_str(), key) == 0) {
+    if (p.kind == LineKind::kKey && loc.key < 0 && key && SameName(p.name, key)) {
       loc.key = static_cast<int>(i);
       loc.keyName = p.name;
       loc.value = p.value;
@@ -121,14 +135,68 @@ Location Find(const std::string& text, const std::vector<Line>& lines, const cha
   return loc;
 }
 
+// A file's sections and keys by their folded names, first occurrences
+// only, for the readers: parsed once per version of the file.
+struct Index {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = -1;
+  struct timespec mtime{};
+  std::unordered_map<std::string, std::unordered_map<std::string, std::string>> sections;
+};
+
+Index BuildIndex(const std::string& text) {
+  Index index;
+  std::unordered_map<std::string, std::string>* current = nullptr;
+  for (const Line& line : SplitLines(text)) {
+    Parsed p = ParseLine(text, line);
+    if (p.kind == LineKind::kHeader) {
+      // A repeated header adds nothing: its keys are not looked at.
+      auto [it, added] = index.sections.try_emplace(Folded(p.name));
+      current = added ? &it->second : nullptr;
+    } else if (p.kind == LineKind::kKey && current) {
+      current->try_emplace(Folded(p.name), p.value);
+    }
+  }
+  return index;
+}
+
+std::mutex indexLock;
+constexpr size_t kIndexedFiles = 16;
+std::unordered_map<std::string, Index>& Indexes() {
+  static auto* indexes = new std::unordered_map<std::string, Index>();
+  return *indexes;
+}
+
+// The value of key in section of the file at native, through the index,
+// which is checked against the file (its identity, size and time) first:
+// a file written through us is a new file, so it is always read again.
 bool Lookup(const char* section, const char* key, const std::string& path, std::string& value) {
   if (!section || !key) return false;
-  std::string text;
-  if (!ReadWhole(ResolvePath(path.c_str()), text)) return false;
-  std::vector<Line> lines = SplitLines(text);
-  Location loc = Find(text, lines, section, key);
-  if (loc.key < 0) return false;
-  value = loc.value;
+  const std::string native = ResolvePath(path.c_str());
+  struct stat st{};
+  if (stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  std::lock_guard<std::mutex> guard(indexLock);
+  auto& indexes = Indexes();
+  auto it = indexes.find(native);
+  if (it == indexes.end() || it->second.device != st.st_dev || it->second.inode != st.st_ino ||
+      it->second.size != st.st_size || it->second.mtime.tv_sec != st.st_mtim.tv_sec ||
+      it->second.mtime.tv_nsec != st.st_mtim.tv_nsec) {
+    std::string text;
+    if (!ReadWhole(native, text)) return false;
+    if (indexes.size() >= kIndexedFiles) indexes.clear();
+    Index index = BuildIndex(text);
+    index.device = st.st_dev;
+    index.inode = st.st_ino;
+    index.size = st.st_size;
+    index.mtime = st.st_mtim;
+    it = indexes.insert_or_assign(native, std::move(index)).first;
+  }
+  auto sec = it->second.sections.find(Folded(section));
+  if (sec == it->second.sections.end()) return false;
+  auto k = sec->second.find(Folded(key));
+  if (k == sec->second.end()) return false;
+  value = k->second;
   // A value in matching quotes loses them, as the profile functions do.
   if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
     value = value.substr(1, value.size() - 2);
@@ -198,6 +266,13 @@ int ProfileInt(const char* section, const char* key, int def, const std::string&
   std::string value;
   if (!Lookup(section, key, path, value) || value.empty()) return def;
   return ToProfileInt(value);
+}
+
+bool ProfileSectionExists(const char* section, const std::string& path) {
+  if (!section) return false;
+  std::string text;
+  if (!ReadWhole(ResolvePath(path.c_str()), text)) return false;
+  return Find(text, SplitLines(text), section, nullptr).section >= 0;
 }
 
 bool WriteProfileString(const char* section, const char* key, const char* value, const std::string& path) {

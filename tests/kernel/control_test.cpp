@@ -58,8 +58,11 @@ TEST(ControlFlow, ErrorMessages) {
       {"READ *@0\r\nDATA 1", "Interpreter: Memory handles are not allowed in file %s,line 1"},
       // The file run by KavrelExecute is not the task's current file.
       {"CALL \"other.par\"", "Interpreter: 'CALL' may only be used in the current main PAR-file in file %s,line 1"},
-      {"EXEC \"tool.exe\", \"-x\"", "Error: Command 'EXEC' is not available yet in file %s,line 1"},
-      {"EXEC \"c:\\bin\\setup.bat\"", "Error: Command 'EXEC' is not available yet in file %s,line 1"},
+      {"EXEC \"tool.exe\", \"-x\"",
+       "Error: 'The system cannot find the file specified.' executing TOOL.EXE -x in file %s,line 1"},
+      // The name is upper-cased and "%s %s" puts a blank after it even without parameters.
+      {"EXEC \"c:\\bin\\setup.bat\"",
+       "Error: 'The system cannot find the file specified.' executing C:BINSETUP.BAT  in file %s,line 1"},
       {"EXEC *@0", "Error: 00000000: invalid memory block handle in file %s,line 1"},
       {"LOAD *@0", "Error: 00000000: invalid memory block handle in file %s,line 1"},
       {"EXEC \"no_such_file.par\"", "Error: NO_SUCH_FILE.PAR: File not found in file %s,line 1"},

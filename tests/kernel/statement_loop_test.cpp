@@ -51,7 +51,7 @@ TEST(CommandTable, UnknownAndUnbuiltCommands) {
       {"PRINTER ?", "Error: Command 'PRINTER ?' is not available yet in file %s,line 1"},
       // A longer spelling of FILE SAVE, which then reads its arguments.
       {"FILE SAVEAS", "Interpreter: String variable expected in file %s,line 1"},
-      {"WIN IGET", "Error: Command 'WIN IGET' is not available yet in file %s,line 1"},
+      {"WIN IGET", "Interpreter: String variable expected in file %s,line 1"},
       {"DIR 21, \"*\"", "Error: Invalid array: 21 in file %s,line 1"},
       {"DIRDIALOG", "Error: Command 'DIRDIALOG' is not available yet in file %s,line 1"},
       {"DEF", "Error: Command 'DEFCURSOR' is not available yet in file %s,line 1"},
