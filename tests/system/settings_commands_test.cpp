@@ -121,7 +121,7 @@ INI ISET "GAME.INI", "Options", "New", 1
 
 TEST_F(SettingsCommands, ProfilesWithNulBytesAndHugeLinesReadAndWrite) {
   RegistryOff();
-  const std::string text = "[s]\r\nbig=" + std::string(1 << 20, 'x') + "\r\n" + std::string("n\0ul=3\r\nk=7", 13);
+  const std::string text = "[s]\r\nbig=" + std::string(1 << 20, 'x') + "\r\n" + std::string("n\0ul=3\r\nk=7", sizeof "n\0ul=3\r\nk=7" - 1);
   Write("config/kavrel/BAD.INI", text);
   EXPECT_EQ(Run(R"(VAR n
 VAR s$, 8
