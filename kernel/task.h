@@ -15,6 +15,7 @@ namespace kavrel::present {
 struct Window;
 struct FramePlayer;
 struct PageAnimations;
+struct CursorState;
 }
 namespace kavrel::media {
 struct SoundState;
@@ -111,6 +112,11 @@ struct Task : base::LowAllocated {
   // the shutdown hook.
   present::FramePlayer* framePlayer = nullptr;
   present::PageAnimations* pageAnimations = nullptr;
+
+  // ---- cursors (present/) ----
+  // The cursor table and the soft cursors (made on first use); released
+  // with the animations at shutdown.
+  present::CursorState* cursors = nullptr;
 };
 
 inline Task* FromHandle(KavrelTask* handle) { return reinterpret_cast<Task*>(handle); }

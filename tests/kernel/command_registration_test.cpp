@@ -39,10 +39,10 @@ TEST(CommandRegistration, FaultyTablesAreRefusedAndLeaveTheTableAsItWas) {
 }
 
 TEST(CommandRegistration, ARegisteredHandlerRunsAndCannotBeReplaced) {
-  // MBAR HIDE belongs to an area that is not built; no other test uses it.
-  const CommandHandler table[] = {{"MBAR HIDE", PrintMarker}};
+  // EDIT HIDE belongs to an area that is not built; no other test uses it.
+  const CommandHandler table[] = {{"EDIT HIDE", PrintMarker}};
   ASSERT_TRUE(kernel::RegisterCommands(table));
-  EXPECT_EQ(RunScript("MBAR HIDE\r\nMBARHIDDEN HIDE\r\n").output, "markermarker");
+  EXPECT_EQ(RunScript("EDIT HIDE\r\nEDITED HIDE\r\n").output, "markermarker");
   EXPECT_FALSE(kernel::RegisterCommands(table));
 }
 
