@@ -126,7 +126,7 @@ class CursorScenario : public Scenario {
     PageWithHots(100, 100, {{{0, 0, 50, 100, 1}}, {{50, 0, 50, 100, 2}}});
   }
   std::string At(int x, int y) { return std::to_string(x) + " " + std::to_string(y) + " in active"; }
-  present::CursorState& Cursors() { return *task()->cursors; }
+  present::CursorState& Cursors() { return present::CursorsOf(task()); }
   // The palette index of window n's page nearest to a colour.
   uint8_t Index(int n, uint32_t rgb) {
     ws::PaletteEntry p[256];
