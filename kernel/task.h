@@ -15,6 +15,7 @@ namespace kavrel::present {
 struct Window;
 struct FramePlayer;
 struct PageAnimations;
+struct CursorState;
 }
 namespace kavrel::media {
 struct SoundState;
@@ -132,6 +133,11 @@ struct Task : base::LowAllocated {
   // ---- libraries loaded by DLL (kernel/dll_command.cpp) ----
   // Newest first; each entry's module is released at shut-down.
   struct LoadedLibrary* libraries = nullptr;
+
+  // ---- cursors (present/) ----
+  // The cursor table and the soft cursors (made on first use); released
+  // with the animations at shutdown.
+  present::CursorState* cursors = nullptr;
 };
 
 inline Task* FromHandle(KavrelTask* handle) { return reinterpret_cast<Task*>(handle); }

@@ -8,6 +8,7 @@
 // must still be able to post meanwhile.
 #include "platform/window_system.h"
 #include "platform/window_backend.h"
+#include "platform/menu_input.h"
 
 #include <algorithm>
 #include <array>
@@ -499,9 +500,12 @@ std::string MessageName(uint32_t message) {
 // ---------------------------------------------------------------------------
 
 void InstallWindowBackend(WindowBackend* backend) {
-  std::lock_guard<std::mutex> guard(lock);
-  S() = State{};
-  S().backend = backend;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    S() = State{};
+    S().backend = backend;
+  }
+  ResetMenus();
 }
 
 WindowBackend* ActiveWindowBackend() {
@@ -633,6 +637,7 @@ bool DestroyWindow(Handle window) {
       if (S().active == h) S().active = 0;
     }
   }
+  for (Handle h : doomed) ForgetMenusOf(h);
   NotifyChanged(window);
   return true;
 }
@@ -985,8 +990,13 @@ int16_t GetKeyState(uint32_t virtualKey) {
 // ---------------------------------------------------------------------------
 
 void InputMouseMove(Point screen) {
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    S().mouse = screen;
+  }
+  // A menu in use takes the mouse before any window.
+  if (MenuTakesMouse(MenuMouse::kMove, screen)) return;
   std::lock_guard<std::mutex> guard(lock);
-  S().mouse = screen;
   PostMouseLocked(kWmMouseMove, screen);
 }
 
@@ -999,6 +1009,14 @@ void InputMouseButton(MouseButton button, bool down, Point screen) {
   {
     std::lock_guard<std::mutex> guard(lock);
     S().mouse = screen;
+  }
+  const bool left = button == MouseButton::kLeft;
+  if (MenuTakesMouse(down ? (left ? MenuMouse::kLeftDown : MenuMouse::kOtherDown)
+                          : (left ? MenuMouse::kLeftUp : MenuMouse::kOtherUp),
+                     screen))
+    return;
+  {
+    std::lock_guard<std::mutex> guard(lock);
     if (down && !S().capture) {
       Handle top = TopLevel(WindowAtLocked(screen));
       if (top && top != S().active) activate = top;
@@ -1011,8 +1029,13 @@ void InputMouseButton(MouseButton button, bool down, Point screen) {
 }
 
 void InputKey(uint32_t virtualKey, bool down, uint32_t character) {
-  std::lock_guard<std::mutex> guard(lock);
   if (virtualKey > 255) return;
+  if (MenuTakesKey(virtualKey, down, character)) {
+    std::lock_guard<std::mutex> guard(lock);
+    S().inputKeys[virtualKey] = down;
+    return;
+  }
+  std::lock_guard<std::mutex> guard(lock);
   bool wasDown = S().inputKeys[virtualKey];
   S().inputKeys[virtualKey] = down;
   Handle target = S().focus ? S().focus : S().active;
@@ -1044,6 +1067,15 @@ CursorId CreateCursor(int width, int height, int hotX, int hotY, const uint8_t* 
   CursorId id = S().nextCursor++;
   S().cursors.emplace(id, std::move(data));
   return id;
+}
+
+bool GetCursorMasks(CursorId cursor, CursorMasks& out) {
+  std::lock_guard<std::mutex> guard(lock);
+  auto it = S().cursors.find(cursor);
+  if (it == S().cursors.end()) return false;
+  const CursorData& d = it->second;
+  out = CursorMasks{d.width, d.height, d.hotX, d.hotY, d.andMask, d.xorMask};
+  return true;
 }
 
 bool DestroyCursor(CursorId cursor) {

@@ -31,6 +31,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/window_types.h"
 
@@ -227,8 +228,8 @@ bool GetClientRect(Handle window, Rect& rect);
 // and with or without a menu bar.
 Rect AdjustWindowRect(Rect client, uint32_t style, bool menu);
 // Whether a window shows a menu bar (it takes Metrics().menu pixels between
-// caption and client area).  Menus themselves are not part of this interface
-// yet.
+// caption and client area).  The menus shown there are in platform/menus.h;
+// SetMenu calls this.
 bool SetMenuBarShown(Handle window, bool shown);
 
 // Converts between screen and client coordinates.  False for an invalid handle.
@@ -288,6 +289,14 @@ inline constexpr CursorId kFirstCreatedCursor = 0x100;
 // 16 bits, top row first (the classic cursor masks).  The masks are copied.
 // Returns 0 for bad sizes or null masks.
 CursorId CreateCursor(int width, int height, int hotX, int hotY, const uint8_t* andMask, const uint8_t* xorMask);
+// The masks and hot spot of a created cursor, as CreateCursor got them; false
+// for a standard or unknown id.  Backends read them to make their own cursor
+// images.
+struct CursorMasks {
+  int width = 0, height = 0, hotX = 0, hotY = 0;
+  std::vector<uint8_t> andMask, xorMask;
+};
+bool GetCursorMasks(CursorId cursor, CursorMasks& out);
 // Frees a created cursor (standard ones stay); false for an unknown id.  The
 // shown cursor falls back to the arrow when it is destroyed.
 bool DestroyCursor(CursorId cursor);

@@ -17,6 +17,7 @@
 #include "media/sound_commands.h"
 #include "media/video_commands.h"
 #include "platform/platform.h"
+#include "present/cursors.h"
 #include "present/events.h"
 #include "present/page_animations.h"
 #include "present/window.h"
@@ -117,11 +118,7 @@ void MouseMove(Window& w, uintptr_t wParam, intptr_t lParam) {
   Task* task = w.task;
   EventInfo e{};
   MousePosition(w, lParam, e);
-  // The cursor of the region under the mouse.  FIXME: the task's own
-  // cursors and the soft cursors (codes from 128) come with the cursor
-  // commands; until then every code shows the arrow.
-  (void)w.cursorMap[e.hot < 0 ? 0 : (e.hot > 255 ? 256 : e.hot + 1)];
-  ws::SetCursor(ws::StandardCursor(ws::CursorShape::kArrow));
+  ChooseCursor(w, e.hot, {e.mouseX, e.mouseY});
   if (task->eventLock) return;
   if (Tracing(task))
     base::DebugPrint("WM_MOUSEMOVE(HWND=%08x, X=%d, Y=%d, FLAGS=%d)", w.handle, e.mouseX, e.mouseY,
@@ -268,6 +265,7 @@ void Timer(Window& w, uintptr_t id) {
   // Timer 2 polls media, then advances the page animations.
   if (id == 2) {
     media::PollVideo(task);
+    CheckSoftCursor(task);
     for (const media::MediaEvent& ended : media::PollMedia(task)) {
       EventInfo e{};
       e.type = ended.type;
@@ -318,6 +316,10 @@ void Posted(Window& w, uint32_t message, uintptr_t wParam, intptr_t lParam) {
 }
 
 }  // namespace
+
+void Painted(Window& w) { RepaintSoftCursor(w); }
+
+void FocusLost(Window& w) { CheckSoftCursor(w.task, w.handle); }
 
 intptr_t HandleInput(Window& w, uint32_t message, uintptr_t wParam, intptr_t lParam, bool& handled) {
   handled = true;

@@ -8,7 +8,9 @@
 
 #include "kernel/commands.h"
 #include "kernel/hooks.h"
+#include "present/cursors.h"
 #include "present/frame_player.h"
+#include "present/menus.h"
 #include "present/page_animations.h"
 #include "present/present_commands.h"
 #include "present/window.h"
@@ -41,6 +43,13 @@ constexpr kernel::CommandHandler kPresentCommands[] = {
     {"FRAME SHOW", CmdFrameShow},
     {"FRAME START", CmdFrameStart},
     {"ANI", CmdAni},
+    {"CURSOR", CmdCursor},
+    {"DEFCURSOR", CmdDefCursor},
+    {"GE", CmdGe},
+    {"XCURSOR", CmdXCursor},
+    {"MENU", CmdMenu},
+    {"MBAR SHOW", CmdMbarShow},
+    {"MBAR HIDE", CmdMbarHide},
     {"BLACK", CmdBlack},
     {"CENTER", CmdCenter},
     {"CLIP", CmdClip},
@@ -107,9 +116,13 @@ bool WindowAddresses(kernel::Task* task, int32_t number, kernel::WindowAddresses
   return true;
 }
 
+// The shutdown hook: animations first, then the menu (hidden when the task
+// ends) and the cursors, while the windows still exist.
 void StopAnimations(kernel::Task* task) {
   ReleaseAnimations(task);
   ReleasePlayer(task);
+  ReleaseMenus(task);
+  ReleaseCursors(task);
 }
 
 }  // namespace

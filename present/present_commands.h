@@ -1,6 +1,6 @@
 // The presentation area's command handlers: the page commands
-// (page_commands.cpp), the event commands (events.cpp) and the window
-// commands (window.cpp).  They reach the command table through the
+// (page_commands.cpp), the event commands (events.cpp), the animation,
+// cursor and menu commands and the window commands (window.cpp).  They reach the command table through the
 // registration in present_area.cpp.
 #pragma once
 
@@ -72,6 +72,15 @@ void CmdFrameLoop(ParFile&);
 
 // ---- page animations (page_animations.cpp) ----------------------------------
 void CmdAni(ParFile&);
+
+// ---- cursors (cursor_commands.cpp) and menus (menu_commands.cpp) ---------
+void CmdCursor(ParFile&);
+void CmdDefCursor(ParFile&);
+void CmdGe(ParFile&);
+void CmdXCursor(ParFile&);
+void CmdMenu(ParFile&);
+void CmdMbarShow(ParFile&);
+void CmdMbarHide(ParFile&);
 
 // ---- window commands (window.cpp) -------------------------------------------
 void CmdScaling(ParFile&);

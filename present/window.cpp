@@ -15,6 +15,7 @@
 #include "kernel/interpreter.h"
 #include "kernel/parfile.h"
 #include "kernel/task.h"
+#include "platform/menus.h"
 #include "platform/platform.h"
 #include "present/backdrop.h"
 #include "present/animation_slots.h"
@@ -72,6 +73,7 @@ void Paint(Window& w) {
     PaintBackdrop(w.task, w.handle, origin, pw, ph);
   }
   ws::EndPaint(w.handle);
+  Painted(w);
 }
 
 }  // namespace
@@ -181,7 +183,8 @@ int32_t HotAt(const Window& w, ws::Point p) {
 void FitToPage(Window& w, bool repaint) {
   if (!w.handle || !w.page) return;
   if (w.hots) imaging::SetHotDimensions(w.hots, w.page->width, w.page->height);
-  ws::Rect r = ws::AdjustWindowRect({0, 0, w.page->width, w.page->height}, ws::GetStyle(w.handle), w.menuShown != 0);
+  ws::Rect r = ws::AdjustWindowRect({0, 0, w.page->width, w.page->height}, ws::GetStyle(w.handle),
+                                    ws::GetMenu(w.handle) != 0);
   ws::Rect now;
   ws::GetWindowRect(w.handle, now);
   int x = now.left, y = now.top;
@@ -388,7 +391,9 @@ extern "C" KAVREL_API intptr_t KAVREL_CALL KavrelProc(uint32_t hwnd, uint32_t me
         base::DebugPrint("WM_ACTIVATE(HWND=%08x, STATE=%d, HWNDACT=%08x, MINIMIZED=%d)", hwnd,
                            platform::LowWord(wParam), static_cast<uint32_t>(lParam), platform::HighWord(wParam));
       return platform::DefWindowProc(hwnd, message, wParam, lParam);
-    case platform::kWmKillFocus: return 0;
+    case platform::kWmKillFocus:
+      present::FocusLost(*w);
+      return 0;
     case platform::kWmPaint:
       present::Paint(*w);
       return 0;

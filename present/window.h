@@ -78,7 +78,11 @@ void UpdateAll(kernel::Task* task);
 // The hot region under a page point of the window, -1 for none.
 int32_t HotAt(const Window& window, platform::Point page);
 
-// The message handlers of KavrelProc that make events (input.cpp).
+// The message handlers of KavrelProc that make events (input.cpp).  Painted
+// and FocusLost keep the soft cursor: drawn again after a paint, taken
+// away with the focus.
+void Painted(Window& window);
+void FocusLost(Window& window);
 intptr_t HandleInput(Window& window, uint32_t message, uintptr_t wParam, intptr_t lParam, bool& handled);
 
 }  // namespace kavrel::present

@@ -1,6 +1,7 @@
 // The headless backend: virtual clock, scripted input, virtual screen and the
 // record of the run.
 #include "platform/headless/headless_window_system.h"
+#include "platform/menus.h"
 
 #include "platform/audio.h"
 #include "platform/headless/input_delivery.h"
@@ -362,6 +363,22 @@ Image HeadlessWindowSystem::ComposeScreen() const {
   };
   Rect screen{0, 0, image.width, image.height};
   fill(screen, options_.desktop);
+  // Copies pixels (rows of r's width) into r, clipped.
+  auto blit = [&](const Rect& r, const uint32_t* src, const Rect& clip) {
+    Rect area = clipped(clipped(r, clip), screen);
+    for (int y = area.top; y < area.bottom; ++y) {
+      const uint32_t* from = src + static_cast<size_t>(y - r.top) * static_cast<size_t>(r.Width()) +
+                             static_cast<size_t>(area.left - r.left);
+      uint8_t* p = image.rgb.data() + (static_cast<size_t>(y) * static_cast<size_t>(image.width) +
+                                       static_cast<size_t>(area.left)) * 3;
+      for (int x = area.left; x < area.right; ++x, ++from) {
+        *p++ = static_cast<uint8_t>(*from >> 16);
+        *p++ = static_cast<uint8_t>(*from >> 8);
+        *p++ = static_cast<uint8_t>(*from);
+      }
+    }
+  };
+  std::vector<uint32_t> bar;
   FrameMetrics m = Metrics();
   VisitVisibleWindows([&](const WindowView& v) {
     Rect clip = clipped(v.clip, screen);
@@ -374,7 +391,11 @@ Image HeadlessWindowSystem::ComposeScreen() const {
       drawCaption(band, v.window.left + frame + 3, top, m.caption, v.caption);
       top += m.caption;
     }
-    if (v.menu) fill(clipped(Rect{v.window.left + frame, top, v.window.right - frame, top + m.menu}, clip), 0xF0F0F0);
+    if (v.menu) {
+      const Rect band{v.window.left + frame, top, v.window.right - frame, top + m.menu};
+      fill(clipped(band, clip), 0xF0F0F0);
+      if (MenuBarPixels(v.handle, band.Width(), bar)) blit(band, bar.data(), clip);
+    }
     Rect area = clipped(clipped(v.client, clip), Rect{v.client.left, v.client.top, v.client.left + v.width,
                                                       v.client.top + v.height});
     for (int y = area.top; y < area.bottom; ++y) {
@@ -389,6 +410,9 @@ Image HeadlessWindowSystem::ComposeScreen() const {
       }
     }
   });
+  // An open popup lies above every window.
+  Rect popup;
+  if (OpenPopupPixels(popup, bar)) blit(popup, bar.data(), screen);
   return image;
 }
 

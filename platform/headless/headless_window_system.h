@@ -113,9 +113,9 @@ class HeadlessWindowSystem final : public WindowBackend, public ClockSource, pub
 
   // The virtual screen as it looks now: the desktop colour, then the visible
   // top-level windows from the bottom of the z-order up, each with its frame
-  // (grey; the caption band navy when active, dark grey when not; a light
-  // menu band) and its client area's backing store, children drawn clipped
-  // to their parents' client areas.
+  // (grey; the caption band navy when active, dark grey when not; the menu
+  // bar in its band) and its client area's backing store, children drawn
+  // clipped to their parents' client areas; an open popup menu on top.
   Image ComposeScreen() const;
   bool WriteScreenshot(const std::string& path, std::string* error) const override;
 

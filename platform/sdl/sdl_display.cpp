@@ -4,6 +4,7 @@
 #include "platform/headless/input_delivery.h"
 #include "platform/headless/png.h"
 #include "platform/platform.h"
+#include "platform/sdl/cursor_images.h"
 #include "platform/sdl/changed_area.h"
 #include "platform/sdl/keys.h"
 #include "platform/sdl/message_boxes.h"
@@ -117,6 +118,11 @@ class SdlDisplay final : public WindowBackend, public ClockSource, public Displa
     frameInterval_ = std::max<uint64_t>(1, 1000 / static_cast<uint64_t>(refresh));
     SDL_StartTextInput();
     running = this;
+    // Created cursors become colour cursors unless someone set a hook of their own.
+    if (!cursorHook.load()) {
+      cursorHook.store(ColorCursorFor);
+      ownHook_ = true;
+    }
     InstallWindowBackend(this);
     SetClockSource(this);
   }
@@ -127,6 +133,10 @@ class SdlDisplay final : public WindowBackend, public ClockSource, public Displa
     running = nullptr;
     for (auto& [h, n] : natives_) Close(n);
     for (auto& [id, c] : cursors_) SDL_FreeCursor(c);
+    if (ownHook_) {
+      cursorHook.store(nullptr);
+      ReleaseColorCursors();
+    }
     DriverAllocations drivers;
     SDL_StopTextInput();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -289,6 +299,7 @@ class SdlDisplay final : public WindowBackend, public ClockSource, public Displa
   std::deque<headless::InputItem> pending_, answers_;
   std::map<platform::Handle, Native> natives_;
   std::map<CursorId, SDL_Cursor*> cursors_;
+  bool ownHook_ = false;  // the colour-cursor hook was set by this display
   // A key press waits for the text SDL reports right after it, so that the
   // key-down message carries its character as the classic model wants.
   uint32_t heldKey_ = 0;

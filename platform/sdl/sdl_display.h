@@ -54,8 +54,9 @@ std::unique_ptr<Display> CreateDisplay(const DisplayOptions& options);
 // stays owned by whoever set the hook and must live until its id is
 // destroyed or the hook changes.  Set it on the message-loop thread; it is
 // called there whenever the window system's cursor becomes a created one.
-// Without a hook created cursors show as the arrow; the standard shapes are
-// SDL's system cursors.
+// A display started without a hook sets its own (cursor_images.h: colour
+// cursors made from the masks with SDL_CreateColorCursor) and frees what it
+// made when it ends; the standard shapes are SDL's system cursors.
 using CursorImageHook = SDL_Cursor* (*)(CursorId cursor);
 void SetCursorImageHook(CursorImageHook hook);
 

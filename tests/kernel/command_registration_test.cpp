@@ -39,10 +39,11 @@ TEST(CommandRegistration, FaultyTablesAreRefusedAndLeaveTheTableAsItWas) {
 }
 
 TEST(CommandRegistration, ARegisteredHandlerRunsAndCannotBeReplaced) {
-  // MBAR HIDE belongs to an area that is not built; no other test uses it.
-  const CommandHandler table[] = {{"MBAR HIDE", PrintMarker}};
+  // DIRDIALOG belongs to an area that is not built; no other test of this
+  // process uses it.
+  const CommandHandler table[] = {{"DIRDIALOG", PrintMarker}};
   ASSERT_TRUE(kernel::RegisterCommands(table));
-  EXPECT_EQ(RunScript("MBAR HIDE\r\nMBARHIDDEN HIDE\r\n").output, "markermarker");
+  EXPECT_EQ(RunScript("DIRDIALOG\r\nDIRDIALOGUE\r\n").output, "markermarker");
   EXPECT_FALSE(kernel::RegisterCommands(table));
 }
 

@@ -54,14 +54,14 @@ TEST(CommandTable, UnknownAndUnbuiltCommands) {
       {"WIN IGET", "Interpreter: String variable expected in file %s,line 1"},
       {"DIR 21, \"*\"", "Error: Invalid array: 21 in file %s,line 1"},
       {"DIRDIALOG", "Error: Command 'DIRDIALOG' is not available yet in file %s,line 1"},
-      {"DEF", "Error: Command 'DEFCURSOR' is not available yet in file %s,line 1"},
+      {"DEF 0, \"A\"", "Error: Illegal active page 0 in file %s,line 1"},
       {"ROLL", "Interpreter: Numeric variable expected in file %s,line 1"},
       {"SPRITE 11, 1", "Error: SPRITE: Illegal page number 11 in file %s,line 1"},
       {"XSPRITE MOVE", "Interpreter: Unknown command 'XSPRITE MOVE' in file %s,line 1"},
       // FRAME LOOP wants its events after the delay; FRAME LOAD would take
       // the same line without complaint.
       {"FRAME LOOP 0, 1, 10", "Interpreter: ',' expected in file %s,line 1"},
-      {"MBAR S", "Error: Command 'MBAR SHOW' is not available yet in file %s,line 1"},
+      {"PRINTER S", "Error: Command 'PRINTER SIZE' is not available yet in file %s,line 1"},
   };
   for (const RecognitionCase& c : cases) {
     std::string name = "recognise.par";

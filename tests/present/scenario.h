@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
+#include "kernel/interpreter.h"
+#include "kernel/parfile.h"
 #include "tests/kernel/app_folder.h"
 #include "platform/headless/headless_window_system.h"
 #include "platform/window_system.h"
@@ -67,6 +70,18 @@ class Scenario : public AppFolder {
     std::string error;
     EXPECT_TRUE(system_->LoadInput(input, "input", &error)) << error;
     return KavrelMessageLoop(task_, platform::kSwShow);
+  }
+
+  // Runs lines of script in the task, as a file of their own.
+  int32_t RunLines(const std::string& text) {
+    std::unique_ptr<kernel::ParFile> par =
+        kernel::ParFile::LoadFromMemory(text.data(), text.size(), "lines.par", task(), false);
+    try {
+      return par ? kernel::RunPar(par.get(), 1) : -1;
+    } catch (const base::ErrorDescription& e) {
+      ADD_FAILURE() << e.message;
+      return -1;
+    }
   }
 
   // Window 1's client origin on the screen.
