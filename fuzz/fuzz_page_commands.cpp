@@ -11,18 +11,9 @@
 #include <cstring>
 #include <string>
 
-#include <unistd.h>
-
-#include "kavrel.h"
-#include "kernel/errors.h"
-#include "kernel/interpreter.h"
-#include "kernel/parfile.h"
-#include "kernel/startup.h"
-#include "platform/headless/headless_window_system.h"
-#include "platform/platform.h"
-#include "platform/window_system.h"
 #include "present/page.h"
 #include "present/window.h"
+#include "script_fuzzing.h"
 
 using namespace kavrel;
 using namespace kavrel::kernel;
@@ -111,88 +102,24 @@ std::string Script(const uint8_t* data, size_t size) {
   return text;
 }
 
-// An 8-bit bitmap file of w by h pixels of one value, grey palette.
-std::string Bitmap(int32_t w, int32_t h, uint8_t value) {
-  const size_t stride = (static_cast<size_t>(w) + 3) & ~size_t{3};
-  const size_t offset = 14 + 40 + 1024;
-  std::string b(offset + stride * static_cast<size_t>(h), static_cast<char>(value));
-  auto put = [&b](size_t at, uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) b[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
-  };
-  std::memset(b.data(), 0, offset);
-  b[0] = 'B';
-  b[1] = 'M';
-  put(2, static_cast<uint32_t>(b.size()), 4);
-  put(10, static_cast<uint32_t>(offset), 4);
-  put(14, 40, 4);
-  put(18, static_cast<uint32_t>(w), 4);
-  put(22, static_cast<uint32_t>(h), 4);
-  put(26, 1, 2);
-  put(28, 8, 2);
-  put(46, 256, 4);
-  for (uint32_t i = 0; i < 256; ++i) put(54 + 4 * i, i * 0x010101u, 4);
-  return b;
-}
-
-void WriteFile(const char* name, const std::string& bytes) {
-  FILE* f = std::fopen(name, "wb");
-  if (!f) std::abort();
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-}
-
-const std::string& Scratch() {
-  static const std::string folder = [] {
-    char pattern[] = "/tmp/kavrel-fuzz-page-commands-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    char here[4096];
-    if (!getcwd(here, sizeof here) || chdir(pattern) != 0) std::abort();
-    WriteFile("pic.bmp", Bitmap(12, 8, 200));
-    WriteFile("pic.hot", Bitmap(12, 8, 5));
-    // A set of small run-length coded sprites (from the sprite corpus).
-    WriteFile("spr.bin", std::string("\x49\x44\x53\x50\x02\x00\x00\x00\x10\x00\x00\x00\x39\x00\x00\x00\x50\x4b\x53\x43\x07\x04\x06\x00\x04\x00\x03\x07\x12\x01\x02\x03\xb0\x61\x09\x03\x02\x65\x04\x03\x07\xb1\x0a\x03\x00\x05\x06\x07\x03\x06\x0b\x02\x00\x08\x02\x00\x08\x50\x4b\x58\x57\x07\x0c\x0c\x00\x0c\x00\x03\x00\xfe\xff\x04\x00\x02\x00\x03\x02\x63\x07\x03\x06\x11\x01\x02\xb0\x60\x03\x08", 88));
-    if (chdir(here) != 0) std::abort();
-    return std::string(pattern);
-  }();
-  return folder;
+// The files the scripts load: a picture with its map beside it and a set of
+// small run-length coded sprites (from the sprite corpus).
+void PrepareFolder() {
+  using kavrel::fuzzing::Bitmap;
+  using kavrel::fuzzing::WriteFile;
+  WriteFile("pic.bmp", Bitmap(12, 8, 200));
+  WriteFile("pic.hot", Bitmap(12, 8, 5));
+  WriteFile("spr.bin", std::string("\x49\x44\x53\x50\x02\x00\x00\x00\x10\x00\x00\x00\x39\x00\x00\x00\x50\x4b\x53\x43\x07\x04\x06\x00\x04\x00\x03\x07\x12\x01\x02\x03\xb0\x61\x09\x03\x02\x65\x04\x03\x07\xb1\x0a\x03\x00\x05\x06\x07\x03\x06\x0b\x02\x00\x08\x02\x00\x08\x50\x4b\x58\x57\x07\x0c\x0c\x00\x0c\x00\x03\x00\xfe\xff\x04\x00\x02\x00\x03\x02\x63\x07\x03\x06\x11\x01\x02\xb0\x60\x03\x08", 88));
 }
 
 Task* FuzzTask() {
   static Task* task = [] {
-    static platform::headless::HeadlessWindowSystem windows;
-    windows.SetRecordMask(0);  // the record would grow with every input
-    windows.SetTimeLimit(0);
-    platform::SetMessageBoxEcho(false);
-    platform::SetDefaultMessageBoxAnswer(platform::kIdIgnore);
-    if (KavrelRegisterWindowClass("KavrelFuzzPage", 0) != 1) std::abort();
-    KavrelWindowClassEntry classes[10];
-    for (auto& c : classes) c = {"KavrelFuzzPage", platform::kWsOverlappedWindow, 0, 0};
-    Task* t = nullptr;
-    try {
-      BuildTask(&t, nullptr, classes, "no-such-file-for-fuzzing.par", 0);
-    } catch (...) {
-    }
-    if (!t || !t->windows[0] || !t->windows[1] || !t->windows[0]->hots) std::abort();
+    Task* t = kavrel::fuzzing::BuildFuzzTask("KavrelFuzzPage", true);
+    if (!t->windows[0] || !t->windows[1] || !t->windows[0]->hots) std::abort();
     return t;
   }();
   return task;
 }
-
-// The scratch folder is current while a script runs.
-class InScratch {
- public:
-  InScratch() {
-    char here[4096];
-    if (!getcwd(here, sizeof here) || chdir(Scratch().c_str()) != 0) std::abort();
-    home_ = here;
-  }
-  ~InScratch() {
-    if (chdir(home_.c_str()) != 0) std::abort();
-  }
-
- private:
-  std::string home_;
-};
 
 }  // namespace
 
@@ -204,7 +131,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  InScratch scratch;
+  kavrel::fuzzing::InScratchFolder scratch("kavrel-fuzz-page-commands", PrepareFolder);
   Task* task = FuzzTask();
   // The same start for every input: no scaling, no clip, mode 1, fresh
   // pages, window 1 current, no map, no memory blocks.
@@ -222,16 +149,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   present::NewPage(first, 160, 120, {});
   kernel::ReleaseTaskData(task);
   const std::string text = Script(data, size);
-  std::unique_ptr<ParFile> par = ParFile::LoadFromMemory(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
-                                                         "FUZZ.PAR", task, false);
-  if (par) {
-    SetStatementLimit(2000);
-    try {
-      RunPar(par.get(), 1);
-    } catch (const wsEnd&) {
-    } catch (const ErrorDescription&) {
-    }
-    SetStatementLimit(0);
-  }
+  kavrel::fuzzing::RunFuzzScript(task, text.data(), text.size());
   return 0;
 }
