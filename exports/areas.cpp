@@ -9,6 +9,7 @@
 #include "kernel/kernel_commands.h"
 #include "media/media_area.h"
 #include "present/present_area.h"
+#include "system/system_area.h"
 
 namespace kavrel {
 
@@ -19,6 +20,7 @@ void RegisterAreas() {
     present::RegisterPresentArea();
     imaging::RegisterImagingArea();
     media::RegisterMediaArea();
+    system::RegisterSystemArea();
   });
 }
 

@@ -9,6 +9,7 @@ namespace {
 // file's initialiser cannot be undone by this one's.
 constinit WindowHooks windowHooks{};
 constinit MediaHooks mediaHooks{};
+constinit ServiceHooks serviceHooks{};
 
 }  // namespace
 
@@ -19,5 +20,9 @@ void SetWindowHooks(const WindowHooks& hooks) { windowHooks = hooks; }
 const MediaHooks& GetMediaHooks() { return mediaHooks; }
 
 void SetMediaHooks(const MediaHooks& hooks) { mediaHooks = hooks; }
+
+const ServiceHooks& GetServiceHooks() { return serviceHooks; }
+
+void SetServiceHooks(const ServiceHooks& hooks) { serviceHooks = hooks; }
 
 }  // namespace kavrel::kernel

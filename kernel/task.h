@@ -19,6 +19,9 @@ struct PageAnimations;
 namespace kavrel::media {
 struct SoundState;
 }
+namespace kavrel::system {
+struct PrintJob;
+}
 
 namespace kavrel::kernel {
 
@@ -115,6 +118,10 @@ struct Task : base::LowAllocated {
 
   // ---- sound (media/) ----
   media::SoundState* sound = nullptr;  // made and released through the media hooks
+
+  // ---- printing (system/) ----
+  // The open print job, null when none; freed through the service hooks.
+  system::PrintJob* printJob = nullptr;
 
   // ---- animations (present/) ----
   // The frame-animation player (made on first use) and the five

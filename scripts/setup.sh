@@ -19,6 +19,8 @@ packages=(
   fonts-liberation
   fonts-dejavu-core
   libsdl2-ttf-dev
+  libcairo2-dev
+  poppler-utils
 )
 
 missing=()

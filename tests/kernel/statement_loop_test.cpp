@@ -48,7 +48,7 @@ TEST(CommandTable, UnknownAndUnbuiltCommands) {
       {"A", "Interpreter: Unknown command 'A' in file %s,line 1"},
       {"PAGE OPEN 1", "Interpreter: ',' expected in file %s,line 1"},
       {"PAGE ZAP", "Interpreter: Unknown command 'PAGE ZAP' in file %s,line 1"},
-      {"PRINTER ?", "Error: Command 'PRINTER ?' is not available yet in file %s,line 1"},
+      {"GROUP ADD", "Error: Command 'GROUP ADD' is not available yet in file %s,line 1"},
       // A longer spelling of FILE SAVE, which then reads its arguments.
       {"FILE SAVEAS", "Interpreter: String variable expected in file %s,line 1"},
       {"WIN IGET", "Error: Command 'WIN IGET' is not available yet in file %s,line 1"},
