@@ -216,6 +216,12 @@ bool PrinterContext::StartPage() {
   if (!document_ || document_->inPage) return false;
   document_->inPage = true;
   ++document_->pages;
+  // The paper is white: the blend modes of the pen modes mix with it.
+  cairo_t* cr = document_->cr;
+  cairo_reset_clip(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
   SetClip({0, 0, page_.widthPixels, page_.heightPixels});
   return true;
 }

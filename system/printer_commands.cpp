@@ -72,8 +72,9 @@ void CmdPrinterOpen(ParFile& par) {
   present::EventLockScope lock(par.task());
   int32_t v[6];
   IntArguments(par, v);
-  par.ExpectComma();
-  int32_t mode = par.AcceptComma() ? par.IntArgument() : 0;
+  // The mode follows a second comma: "..., 2570,, 1".  The first one may be
+  // left out when no mode follows.
+  int32_t mode = par.AcceptComma() && par.AcceptComma() ? par.IntArgument() : 0;
   if (mode > 2) mode = 0;
   ReleasePrintJob(par.task());
   std::unique_ptr<platform::PrinterContext> printer =
