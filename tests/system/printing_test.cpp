@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -78,11 +77,15 @@ class PrintScenario : public Scenario {
   static std::vector<Word> Words(const std::string& pdf, int page) {
     std::string html = Command("pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
                                pdf + "' - 2>/dev/null");
-    std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+    // <word xMin="85.0" yMin="84.2" xMax="110.3" yMax="99.1">Hello</word>
     std::vector<Word> out;
-    for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
-      out.push_back({(*it)[5], std::stod((*it)[1]) / kPointsPerMm, std::stod((*it)[2]) / kPointsPerMm,
-                     std::stod((*it)[3]) / kPointsPerMm, std::stod((*it)[4]) / kPointsPerMm});
+    for (size_t at = html.find("<word "); at != std::string::npos; at = html.find("<word ", at + 1)) {
+      double v[4];
+      const char* names[] = {"xMin=\"", "yMin=\"", "xMax=\"", "yMax=\""};
+      for (int i = 0; i < 4; ++i) v[i] = std::stod(html.substr(html.find(names[i], at) + 6)) / kPointsPerMm;
+      const size_t text = html.find('>', at) + 1;
+      out.push_back({html.substr(text, html.find('<', text) - text), v[0], v[1], v[2], v[3]});
+    }
     return out;
   }
   // The first page at one pixel a millimetre, as rows of RGB.
@@ -119,9 +122,16 @@ TEST_F(PrintScenario, PagesTextAndPaperSizeLandWhereTheScriptPutThem) {
   EXPECT_EQ(out, "1\n");
   const std::string pdf = ThePdf();
   const std::string info = Command("pdfinfo '" + pdf + "'");
-  EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +2\n"))) << info;
-  EXPECT_TRUE(std::regex_search(info, std::regex("Page size: +595.276 x 841.89 pts \\(A4\\)"))) << info;
-  EXPECT_TRUE(std::regex_search(info, std::regex("Title: +Kavrel [0-9]+\n"))) << info;
+  // "Name:   value" lines.
+  auto field = [&](const std::string& name) {
+    const size_t at = info.find(name + ":");
+    if (at == std::string::npos) return std::string();
+    const size_t start = info.find_first_not_of(' ', at + name.size() + 1);
+    return info.substr(start, info.find('\n', start) - start);
+  };
+  EXPECT_EQ(field("Pages"), "2");
+  EXPECT_EQ(field("Page size"), "595.276 x 841.89 pts (A4)");
+  EXPECT_EQ(field("Title").rfind("Kavrel ", 0), 0u) << field("Title");
 
   std::vector<Word> one = Words(pdf, 1);
   ASSERT_EQ(one.size(), 2u);
@@ -186,9 +196,11 @@ TEST_F(PrintScenario, TextBoxWrapsWordsRightAlignedAndFlushes) {
   }
   EXPECT_GE(lines, 2);  // 50 mm hold only some of the words on a line
   // Each line ends at the box's right edge.
-  for (size_t i = 0; i + 1 < words.size(); ++i)
-    if (words[i + 1].top > words[i].top + 1 || words[i + 1].text == "after")
+  for (size_t i = 0; i + 1 < words.size(); ++i) {
+    if (words[i + 1].top > words[i].top + 1 || words[i + 1].text == "after") {
       EXPECT_NEAR(words[i].right, 60.0, 0.6) << words[i].text;
+    }
+  }
 }
 
 TEST_F(PrintScenario, SizeReportsThePaperAndNoPrinterGivesMinusOne) {
