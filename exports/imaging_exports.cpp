@@ -9,6 +9,7 @@
 #include "imaging/device_blits.h"
 #include "imaging/sprite.h"
 #include "kavrel.h"
+#include "platform/printing.h"
 #include "platform/surfaces.h"
 #include "platform/window_system.h"
 #include "present/text_render.h"
@@ -109,6 +110,8 @@ KAVREL_API KavrelSurface KAVREL_CALL CreateEmptyBitmap(int32_t width, int32_t he
 KAVREL_API int32_t KAVREL_CALL GetBitCount(uint32_t value) { return BitCount(value); }
 
 KAVREL_API int32_t KAVREL_CALL DeleteSurfaceObject(KavrelSurface object) {
+  // Printer contexts have handles of their own range.
+  if (kavrel::platform::DeletePrinterHandle(object)) return 1;
   return kavrel::platform::DeleteSurfaceObject(object) ? 1 : 0;
 }
 

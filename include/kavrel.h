@@ -862,7 +862,8 @@ KAVREL_API KavrelSurface KAVREL_CALL CreateEmptyBitmap(int32_t width, int32_t he
 /* The number of bits set in value. */
 KAVREL_API int32_t KAVREL_CALL GetBitCount(uint32_t value);
 
-/* Deletes a bitmap, palette, cursor or memory context made by this library.
+/* Deletes a bitmap, palette, cursor, memory context or printer context made
+   by this library (a printer context's unfinished document is thrown away).
    Returns 1, or 0 for an unknown handle or a bitmap still selected. */
 KAVREL_API int32_t KAVREL_CALL DeleteSurfaceObject(KavrelSurface object);
 
@@ -1413,6 +1414,22 @@ KAVREL_API int32_t KAVREL_CALL pmAddItem(const char *commandLine, const char *it
 KAVREL_API int32_t KAVREL_CALL pmDeleteItem(const char *item);
 KAVREL_API int32_t KAVREL_CALL pmReplaceItem(const char *item);
 KAVREL_API int32_t KAVREL_CALL pmReload(const char *group);
+
+/* Printer contexts                                                       */
+/* ===================================================================== */
+
+/* A device context of the default printer (no dialog is shown) in an
+   orientation: 0 the printer's own, 1 portrait, 2 landscape (others count
+   as 0).  Returns the context (the caller's: DeleteSurfaceObject), or 0 when
+   there is no printer.  This system's printers write PDF documents. */
+KAVREL_API KavrelSurface KAVREL_CALL GetPrinterDC(int32_t orientation);
+/* An information context of the default printer: it reports the page but
+   prints nothing.  Orientation, result and ownership as GetPrinterDC. */
+KAVREL_API KavrelSurface KAVREL_CALL GetPrinterIC(int32_t orientation);
+/* Writes the page width and height of a printer context in whole
+   millimetres to size[0] and size[1].  Returns 1, or 0 (nothing written)
+   for a handle that is no printer context or a null size. */
+KAVREL_API int32_t KAVREL_CALL GetPrinterPageSize(KavrelSurface context, int32_t *size);
 
 KAVREL_EXTERN_C_END
 

@@ -11,6 +11,8 @@ constinit WindowHooks windowHooks{};
 constinit MediaHooks mediaHooks{};
 constinit ProgramHooks programHooks{};
 
+constinit ServiceHooks serviceHooks{};
+
 }  // namespace
 
 const WindowHooks& GetWindowHooks() { return windowHooks; }
@@ -24,5 +26,9 @@ void SetMediaHooks(const MediaHooks& hooks) { mediaHooks = hooks; }
 const ProgramHooks& GetProgramHooks() { return programHooks; }
 
 void SetProgramHooks(const ProgramHooks& hooks) { programHooks = hooks; }
+
+const ServiceHooks& GetServiceHooks() { return serviceHooks; }
+
+void SetServiceHooks(const ServiceHooks& hooks) { serviceHooks = hooks; }
 
 }  // namespace kavrel::kernel

@@ -73,4 +73,12 @@ struct ProgramHooks {
 const ProgramHooks& GetProgramHooks();
 void SetProgramHooks(const ProgramHooks& hooks);
 
+// What system/ keeps for a task (the open print job): released at
+// shut-down, after the sounds.  A null slot does nothing.
+struct ServiceHooks {
+  void (*releaseServices)(Task* task);
+};
+const ServiceHooks& GetServiceHooks();
+void SetServiceHooks(const ServiceHooks& hooks);
+
 }  // namespace kavrel::kernel

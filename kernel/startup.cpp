@@ -284,6 +284,8 @@ void ShutdownTask(Task* task) {
   // system goes and the wave volumes come back.
   if (auto stop = GetWindowHooks().stopAnimations) stop(task);
   if (auto release = GetMediaHooks().releaseMedia) release(task);
+  // An open print job is ended and delivered.
+  if (auto release = GetServiceHooks().releaseServices) release(task);
   // 3: windows -1..-10, then 2..10 (window 1 is invalidated first).
   if (first) platform::InvalidateRect(first, nullptr, true);
   for (int i = 10; i < kWindowCount; ++i) {

@@ -21,6 +21,9 @@ namespace kavrel::media {
 struct SoundState;
 struct VideoState;
 }
+namespace kavrel::system {
+struct PrintJob;
+}
 
 namespace kavrel::kernel {
 
@@ -118,6 +121,10 @@ struct Task : base::LowAllocated {
   // ---- sound (media/) ----
   media::SoundState* sound = nullptr;  // made and released through the media hooks
   media::VideoState* video = nullptr;  // the current video; released through the media hooks
+
+  // ---- printing (system/) ----
+  // The open print job, null when none; freed through the service hooks.
+  system::PrintJob* printJob = nullptr;
 
   // ---- animations (present/) ----
   // The frame-animation player (made on first use) and the five

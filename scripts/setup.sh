@@ -29,6 +29,8 @@ packages=(
   fluid-soundfont-gm
   fluidsynth
   desktop-file-utils
+  libcairo2-dev
+  poppler-utils
 )
 
 missing=()

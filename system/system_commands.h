@@ -1,6 +1,7 @@
 // The system area's command handlers: files and folders
 // (file_commands.cpp), profiles and the registry (settings_commands.cpp),
-// and the program-manager groups (group_commands.cpp).
+// the program-manager groups (group_commands.cpp) and printing
+// (printer_commands.cpp).
 #pragma once
 
 #include "kernel/parfile.h"
@@ -37,5 +38,22 @@ void CmdGroupDelete(ParFile&);
 void CmdGroupKill(ParFile&);
 void CmdGroupReload(ParFile&);
 void CmdGroupShow(ParFile&);
+
+// ---- printing ------------------------------------------------------------
+void CmdPrinterOpen(ParFile& par);
+void CmdPrinterClose(ParFile& par);
+void CmdPrinterPage(ParFile& par);
+void CmdPrinterColor(ParFile& par);
+void CmdPrinterFont(ParFile& par);
+void CmdPrinterLine(ParFile& par);
+void CmdPrinterRect(ParFile& par);
+void CmdPrinterBox(ParFile& par);
+void CmdPrinterPlot(ParFile& par);
+void CmdPrinterPrint(ParFile& par);
+void CmdPrinterText(ParFile& par);
+void CmdPrinterAppend(ParFile& par);
+void CmdPrinterFlush(ParFile& par);
+void CmdPrinterCopy(ParFile& par);
+void CmdPrinterSize(ParFile& par);
 
 }  // namespace kavrel::system

@@ -23,18 +23,18 @@ TEST(CommandRegistration, FaultyTablesAreRefusedAndLeaveTheTableAsItWas) {
     std::vector<CommandHandler> table;
   };
   const Case cases[] = {
-      {"a name the table does not know", {{"PRINTER PLOT", PrintMarker}, {"PRINTER PLOTTER", PrintMarker}}},
-      {"a name with a handler already (SET is the kernel's)", {{"PRINTER PLOT", PrintMarker}, {"SET", PrintMarker}}},
+      {"a name the table does not know", {{"DIRDIALOG", PrintMarker}, {"DIRDIALOGUES", PrintMarker}}},
+      {"a name with a handler already (SET is the kernel's)", {{"DIRDIALOG", PrintMarker}, {"SET", PrintMarker}}},
       {"a family word registered by its second word alone", {{"OPEN", PrintMarker}}},
-      {"the same name twice in one table", {{"PRINTER PLOT", PrintMarker}, {"PRINTER PLOT", PrintMarker}}},
-      {"a null handler", {{"PRINTER PLOT", nullptr}}},
+      {"the same name twice in one table", {{"DIRDIALOG", PrintMarker}, {"DIRDIALOG", PrintMarker}}},
+      {"a null handler", {{"DIRDIALOG", nullptr}}},
   };
   for (const Case& c : cases) EXPECT_FALSE(kernel::RegisterCommands(c.table)) << c.what;
-  // Nothing of the refused tables went in: PRINTER PLOT still has no handler
+  // Nothing of the refused tables went in: DIRDIALOG still has no handler
   // and SET keeps the kernel's.
   std::string name = "registration.par";
-  EXPECT_EQ(RunScript("PRINTER PLOT\r\n", name).output,
-            "Error: Command 'PRINTER PLOT' is not available yet in file registration.par,line 1\n");
+  EXPECT_EQ(RunScript("DIRDIALOG\r\n", name).output,
+            "Error: Command 'DIRDIALOG' is not available yet in file registration.par,line 1\n");
   EXPECT_EQ(RunScript("VAR x\r\nSET x, 7\r\nCPRINT {\"%d\", x}\r\n").output, "7");
 }
 

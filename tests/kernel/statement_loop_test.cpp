@@ -48,7 +48,7 @@ TEST(CommandTable, UnknownAndUnbuiltCommands) {
       {"A", "Interpreter: Unknown command 'A' in file %s,line 1"},
       {"PAGE OPEN 1", "Interpreter: ',' expected in file %s,line 1"},
       {"PAGE ZAP", "Interpreter: Unknown command 'PAGE ZAP' in file %s,line 1"},
-      {"PRINTER ?", "Error: Command 'PRINTER ?' is not available yet in file %s,line 1"},
+      {"GROUP ADD", "Interpreter: String variable expected in file %s,line 1"},
       // A longer spelling of FILE SAVE, which then reads its arguments.
       {"FILE SAVEAS", "Interpreter: String variable expected in file %s,line 1"},
       {"WIN IGET", "Interpreter: String variable expected in file %s,line 1"},
@@ -61,7 +61,9 @@ TEST(CommandTable, UnknownAndUnbuiltCommands) {
       // FRAME LOOP wants its events after the delay; FRAME LOAD would take
       // the same line without complaint.
       {"FRAME LOOP 0, 1, 10", "Interpreter: ',' expected in file %s,line 1"},
-      {"PRINTER S", "Error: Command 'PRINTER SIZE' is not available yet in file %s,line 1"},
+      // A family's second word by its leading letters: PRINTER SIZE, which
+      // then reads its result variable.
+      {"PRINTER S", "EvalExpression: Syntax error in file %s,line 1"},
   };
   for (const RecognitionCase& c : cases) {
     std::string name = "recognise.par";
