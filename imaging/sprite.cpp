@@ -145,11 +145,41 @@ bool WalkStream(std::span<const uint8_t> s, int64_t storedWidth, int64_t storedH
     painter.BeginRow(row);
     int64_t column = 0;
     while (pos < rowEnd) {
-      // One look-up gives the run's kind, its length (whole for the short
-      // forms) and how far it reaches; the checks below never fail on a
-      // well-formed row, so they cost no mispredictions.
-      const CodeClass c = kClass[d[pos]];
+      // The short forms are decoded from the code byte alone, each kind in
+      // a branch of its own: a skip or a fill then reaches the next code at
+      // a fixed distance, so only copies make the walk wait for a load.
+      // The checks never fail on a well-formed row and cost no
+      // mispredictions.
+      const uint8_t code = d[pos];
       const size_t room = rowEnd - pos;
+      if (code >= sf::kSkipShort) [[likely]] {
+        const int64_t n = code - sf::kSkipShort + 1;
+        if (n > storedWidth - column) return false;
+        column += n;
+        pos += 1;
+        if (column > clippedAfter) pos = rowEnd;
+        continue;
+      }
+      if (code >= sf::kFillShort) [[likely]] {
+        const int64_t n = code - sf::kFillShort + 1;
+        if (room < 2 || n > storedWidth - column) return false;
+        painter.Fill(column, n, d[pos + 1]);
+        column += n;
+        pos += 2;
+        if (column > clippedAfter) pos = rowEnd;
+        continue;
+      }
+      if (code >= sf::kCopyShort) [[likely]] {
+        const int64_t n = code - sf::kCopyShort + 1;
+        if (static_cast<size_t>(n) + 1 > room || n > storedWidth - column) return false;
+        painter.Copy(column, n, d + pos + 1);
+        column += n;
+        pos += static_cast<size_t>(n) + 1;
+        if (column > clippedAfter) pos = rowEnd;
+        continue;
+      }
+      // The long forms and control codes, through the table.
+      const CodeClass c = kClass[code];
       const RunKind kind = c.kind();
       int64_t n = c.base();
       size_t advance = c.advance();
