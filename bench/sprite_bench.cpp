@@ -5,6 +5,7 @@
 // same bytes.  Items processed are the pixels of the covered rectangle.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -138,6 +139,26 @@ void BM_TinySpriteThroughExport(benchmark::State& state) {
 }
 BENCHMARK(BM_TinySpriteBounded);
 BENCHMARK(BM_TinySpriteThroughExport);
+
+// Mirrored drawing copies runs with their bytes reversed: the sprite of
+// BM_SpriteUnclipped flipped left to right, then half outside on the left.
+void SpriteMirrored(benchmark::State& state, int left) {
+  Fixture& f = Shared();
+  SpriteDraw draw;
+  draw.x = left + kSide - 1;
+  draw.y = kY;
+  draw.mirrorX = true;
+  for (auto _ : state) {
+    const bool ok = DrawSprite(f.surface, WholeSurface(f.surface), f.sprite, 0, draw, 12);
+    benchmark::DoNotOptimize(ok);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * std::min(kSide, left + kSide) * kSide);
+}
+void BM_SpriteMirrored(benchmark::State& s) { SpriteMirrored(s, kUnclippedX); }
+void BM_SpriteMirroredHalfClipped(benchmark::State& s) { SpriteMirrored(s, -kSide / 2); }
+BENCHMARK(BM_SpriteMirrored);
+BENCHMARK(BM_SpriteMirroredHalfClipped);
 
 void BM_SpriteMirroredTranslated(benchmark::State& state) {
   Fixture& f = Shared();

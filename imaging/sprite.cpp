@@ -85,16 +85,6 @@ constexpr std::array<CodeClass, 256> MakeClassTable() {
 }
 constexpr std::array<CodeClass, 256> kClass = MakeClassTable();
 
-// A run handed to a painter: n pixels starting at stored column `column`;
-// `pixels` holds n values for a copy, `colour` the value of a fill.
-struct Run {
-  RunKind kind;
-  int64_t column;
-  int64_t n;
-  const uint8_t* pixels;
-  uint8_t colour;
-};
-
 // An ignored block or no-op at pos (inside limit): its size in bytes, or 0
 // when it does not fit.
 size_t ControlSize(const uint8_t* d, size_t pos, size_t limit, Control c) {
@@ -107,7 +97,8 @@ size_t ControlSize(const uint8_t* d, size_t pos, size_t limit, Control c) {
 }
 
 // Walks the stream, calling painter.BeginRow(j) for each drawn row and
-// painter.Paint(run) for each copy and fill run of it.  Rows before
+// painter.Copy(column, n, pixels) or painter.Fill(column, n, colour) for
+// each copy and fill run of it (n > 0 pixels from stored column `column`).  Rows before
 // firstRow are passed over by their length operand; the first row start
 // after lastRow ends the walk (true).  Returns false on a malformed stream.
 //
@@ -154,40 +145,71 @@ bool WalkStream(std::span<const uint8_t> s, int64_t storedWidth, int64_t storedH
     painter.BeginRow(row);
     int64_t column = 0;
     while (pos < rowEnd) {
+      // The short forms are decoded from the code byte alone, each kind in
+      // a branch of its own: a skip or a fill then reaches the next code at
+      // a fixed distance, so only copies make the walk wait for a load.
+      // The checks never fail on a well-formed row and cost no
+      // mispredictions.
       const uint8_t code = d[pos];
       const size_t room = rowEnd - pos;
-      RunKind kind;
-      int64_t n;
-      size_t advance;
-      size_t operandBytes = 0;
+      if (code >= sf::kSkipShort) [[likely]] {
+        const int64_t n = code - sf::kSkipShort + 1;
+        if (n > storedWidth - column) return false;
+        column += n;
+        pos += 1;
+        if (column > clippedAfter) pos = rowEnd;
+        continue;
+      }
+      if (code >= sf::kFillShort) [[likely]] {
+        const int64_t n = code - sf::kFillShort + 1;
+        if (room < 2 || n > storedWidth - column) return false;
+        painter.Fill(column, n, d[pos + 1]);
+        column += n;
+        pos += 2;
+        if (column > clippedAfter) pos = rowEnd;
+        continue;
+      }
       if (code >= sf::kCopyShort) [[likely]] {
-        // The short forms, decoded from the code byte without the table:
-        // the next instruction's position then depends on one load only.
-        kind = code < sf::kFillShort ? RunKind::kCopy : code < sf::kSkipShort ? RunKind::kFill : RunKind::kSkip;
-        n = code - (code < sf::kFillShort ? sf::kCopyShort : code < sf::kSkipShort ? sf::kFillShort : sf::kSkipShort) + 1;
-        advance = kind == RunKind::kCopy ? static_cast<size_t>(n) + 1 : kind == RunKind::kFill ? 2 : 1;
-      } else {
-        const CodeClass c = kClass[code];
-        kind = c.kind();
+        const int64_t n = code - sf::kCopyShort + 1;
+        if (static_cast<size_t>(n) + 1 > room || n > storedWidth - column) return false;
+        painter.Copy(column, n, d + pos + 1);
+        column += n;
+        pos += static_cast<size_t>(n) + 1;
+        if (column > clippedAfter) pos = rowEnd;
+        continue;
+      }
+      // The long forms and control codes, through the table.
+      const CodeClass c = kClass[code];
+      const RunKind kind = c.kind();
+      int64_t n = c.base();
+      size_t advance = c.advance();
+      const size_t operandBytes = c.operandBytes();
+      if (operandBytes != 0) [[unlikely]] {
         if (kind == RunKind::kControl) {
           const Control control = c.control();
-          if (control != Control::kNop && control != Control::kIgnore8 && control != Control::kIgnore16)
-            return false;  // a row start or end inside the row's length
+          if (control != Control::kIgnore8 && control != Control::kIgnore16)
+            return false;  // a row start inside the row's length
           const size_t size = ControlSize(d, pos, rowEnd, control);
           if (size == 0) return false;
           pos += size;
           continue;
         }
-        operandBytes = c.operandBytes();
         if (room < 1u + operandBytes) return false;
-        n = operandBytes == 1 ? c.base() + d[pos + 1] : Read16(d + pos + 1);
-        advance = c.advance() + (kind == RunKind::kCopy ? static_cast<size_t>(n) : 0);
+        n += operandBytes == 1 ? d[pos + 1] : Read16(d + pos + 1);
+        if (kind == RunKind::kCopy) advance += static_cast<size_t>(n);
+        if (n == 0) {  // a long form of no pixels
+          if (advance > room) return false;
+          pos += advance;
+          continue;
+        }
+      } else if (kind == RunKind::kControl) [[unlikely]] {
+        if (c.control() != Control::kNop) return false;  // the end code inside a row
+        ++pos;
+        continue;
       }
       if (advance > room || n > storedWidth - column) return false;
-      if (kind != RunKind::kSkip && n > 0) {
-        const uint8_t* data = d + pos + 1 + operandBytes;
-        painter.Paint(Run{kind, column, n, data, kind == RunKind::kFill ? *data : uint8_t{0}});
-      }
+      if (kind == RunKind::kCopy) painter.Copy(column, n, d + pos + 1 + operandBytes);
+      else if (kind == RunKind::kFill) painter.Fill(column, n, d[pos + 1 + operandBytes]);
       column += n;
       pos += advance;
       // Past the visible columns the row's remaining runs would only be
@@ -217,95 +239,156 @@ IndexRange Visible(int64_t base, int dir, int64_t lo, int64_t hi, int64_t count)
 // ---------------------------------------------------------------------------
 
 // Runs are short and of every length: a library call per run costs more
-// than the copy.  These move 16, 8 or 4 bytes at a time (the last move
-// overlapping the one before) and single bytes below 4.
+// than the moves.  These write with fixed-width loads and stores, the last
+// one overlapping the one before, so a run of any length takes at most
+// three size tests and no byte loop.
+inline uint64_t Load8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+inline uint32_t Load4(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline void Store8(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+inline void Store4(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+// n >= 1 bytes from in to out.
 inline void CopyRun(uint8_t* out, const uint8_t* in, size_t n) {
   if (n >= 16) {
-    for (size_t k = 0; k + 16 <= n; k += 16) std::memcpy(out + k, in + k, 16);
+    for (size_t k = 0; k + 16 < n; k += 16) std::memcpy(out + k, in + k, 16);
     std::memcpy(out + n - 16, in + n - 16, 16);
   } else if (n >= 8) {
-    std::memcpy(out, in, 8);
-    std::memcpy(out + n - 8, in + n - 8, 8);
+    const uint64_t head = Load8(in), tail = Load8(in + n - 8);
+    Store8(out, head);
+    Store8(out + n - 8, tail);
   } else if (n >= 4) {
-    std::memcpy(out, in, 4);
-    std::memcpy(out + n - 4, in + n - 4, 4);
+    const uint32_t head = Load4(in), tail = Load4(in + n - 4);
+    Store4(out, head);
+    Store4(out + n - 4, tail);
   } else {
-    for (size_t k = 0; k < n; ++k) out[k] = in[k];
+    // 1, 2 or 3 bytes: first, middle and last cover them all.
+    out[0] = in[0];
+    out[n >> 1] = in[n >> 1];
+    out[n - 1] = in[n - 1];
   }
 }
 
-inline void FillRun(uint8_t* out, uint8_t value, size_t n) {
-  uint8_t pattern[16];
-  std::memset(pattern, value, sizeof pattern);
-  if (n >= 16) {
-    for (size_t k = 0; k + 16 <= n; k += 16) std::memcpy(out + k, pattern, 16);
-    std::memcpy(out + n - 16, pattern, 16);
-  } else if (n >= 8) {
-    std::memcpy(out, pattern, 8);
-    std::memcpy(out + n - 8, pattern, 8);
+// n >= 1 bytes from in to out in reverse order (out[k] = in[n - 1 - k]):
+// a mirrored run.  Reversing the bytes of a word is the same operation
+// whatever the machine's byte order.
+inline void CopyRunReversed(uint8_t* out, const uint8_t* in, size_t n) {
+  if (n >= 8) {
+    for (size_t k = 0; k + 8 < n; k += 8) Store8(out + n - 8 - k, __builtin_bswap64(Load8(in + k)));
+    Store8(out, __builtin_bswap64(Load8(in + n - 8)));
   } else if (n >= 4) {
-    std::memcpy(out, pattern, 4);
-    std::memcpy(out + n - 4, pattern, 4);
+    const uint32_t head = Load4(in), tail = Load4(in + n - 4);
+    Store4(out + n - 4, __builtin_bswap32(head));
+    Store4(out, __builtin_bswap32(tail));
   } else {
-    for (size_t k = 0; k < n; ++k) out[k] = value;
+    out[0] = in[n - 1];
+    out[n >> 1] = in[n - 1 - (n >> 1)];
+    out[n - 1] = in[0];
+  }
+}
+
+// n >= 1 bytes of one value: the value spread over a word by one multiply,
+// not a pattern built in memory or a memset call.
+inline void FillRun(uint8_t* out, uint8_t value, size_t n) {
+  const uint64_t v = 0x0101010101010101ull * value;
+  if (n >= 16) {
+    for (size_t k = 0; k + 16 < n; k += 16) Store8(out + k, v), Store8(out + k + 8, v);
+    Store8(out + n - 16, v);
+    Store8(out + n - 8, v);
+  } else if (n >= 8) {
+    Store8(out, v);
+    Store8(out + n - 8, v);
+  } else if (n >= 4) {
+    Store4(out, static_cast<uint32_t>(v));
+    Store4(out + n - 4, static_cast<uint32_t>(v));
+  } else {
+    out[0] = value;
+    out[n >> 1] = value;
+    out[n - 1] = value;
   }
 }
 
 // Stored pixel (i, j) lands at picture column x + colI*i + colJ*j and row
 // y + rowI*i + rowJ*j; exactly one of colI, rowI is nonzero (±1), and the
 // other of each pair.  Stored columns outside `columns` are not written;
-// the walker keeps rows outside the visible range away.
-template <SpritePaint kPaint, bool kClipColumns>
+// the walker keeps rows outside the visible range away.  kStep is the
+// picture distance between neighbouring stored columns when it is ±1 (an
+// upright sprite, mirrored for -1), or 0 for a quarter turn, where it is
+// the picture's pitch and pixels go one by one.
+template <SpritePaint kPaint, bool kClipColumns, int kStep>
 class LinearPainter {
  public:
   LinearPainter(const Surface8& dst, int64_t x, int64_t y, int colI, int colJ, int rowI, int rowJ,
                 IndexRange columns, const SpriteDraw& draw)
       : dst_(dst), x_(x), y_(y), colJ_(colJ), rowJ_(rowJ), columns_(columns), draw_(draw),
-        step_(colI + rowI * dst.pitch) {}
+        step_(kStep != 0 ? kStep : colI + rowI * dst.pitch) {}
 
   void BeginRow(int64_t j) {
-    rowBase_ = (y_ + rowJ_ * j) * dst_.pitch + (x_ + colJ_ * j);
+    row_ = dst_.pixels + ((y_ + rowJ_ * j) * dst_.pitch + (x_ + colJ_ * j));
   }
   int64_t LastColumn() const { return columns_.last; }
 
-  void Paint(const Run& run) {
-    // Without column clipping every stored column is visible (the walker
-    // keeps runs inside the stored width).
-    const int64_t first = kClipColumns ? std::max(run.column, columns_.first) : run.column;
-    const int64_t last = kClipColumns ? std::min(run.column + run.n - 1, columns_.last) : run.column + run.n - 1;
-    if (kClipColumns && first > last) return;
-    const int64_t count = last - first + 1;
-    uint8_t* out = dst_.pixels + (rowBase_ + first * step_);
-    if (run.kind == RunKind::kFill || kPaint == SpritePaint::kMask) {
-      uint8_t value = kPaint == SpritePaint::kMask        ? draw_.colour
-                      : kPaint == SpritePaint::kTranslate ? draw_.table[run.colour]
-                                                          : run.colour;
-      if (step_ == 1) {
-        FillRun(out, value, static_cast<size_t>(count));
-      } else {
-        for (int64_t k = 0; k < count; ++k, out += step_) *out = value;
-      }
-      return;
-    }
-    const uint8_t* in = run.pixels + (first - run.column);
-    if (kPaint == SpritePaint::kCopy && step_ == 1) {
-      CopyRun(out, in, static_cast<size_t>(count));
-    } else if (kPaint == SpritePaint::kCopy) {
-      for (int64_t k = 0; k < count; ++k, out += step_) *out = in[k];
+  void Fill(int64_t column, int64_t n, uint8_t colour) {
+    int64_t first = column, count = n;
+    if (!Clip(first, count)) return;
+    const uint8_t value = kPaint == SpritePaint::kMask        ? draw_.colour
+                          : kPaint == SpritePaint::kTranslate ? draw_.table[colour]
+                                                              : colour;
+    if constexpr (kStep == 1) {
+      FillRun(row_ + first, value, static_cast<size_t>(count));
+    } else if constexpr (kStep == -1) {
+      FillRun(row_ - (first + count - 1), value, static_cast<size_t>(count));
     } else {
-      const uint8_t* table = draw_.table;
-      for (int64_t k = 0; k < count; ++k, out += step_) *out = table[in[k]];
+      uint8_t* out = row_ + first * step_;
+      for (int64_t k = 0; k < count; ++k, out += step_) *out = value;
+    }
+  }
+
+  void Copy(int64_t column, int64_t n, const uint8_t* pixels) {
+    if constexpr (kPaint == SpritePaint::kMask) {
+      Fill(column, n, 0);
+    } else {
+      int64_t first = column, count = n;
+      if (!Clip(first, count)) return;
+      const uint8_t* in = pixels + (first - column);
+      if constexpr (kPaint == SpritePaint::kCopy && kStep == 1) {
+        CopyRun(row_ + first, in, static_cast<size_t>(count));
+      } else if constexpr (kPaint == SpritePaint::kCopy && kStep == -1) {
+        CopyRunReversed(row_ - (first + count - 1), in, static_cast<size_t>(count));
+      } else {
+        uint8_t* out = row_ + first * step_;
+        const uint8_t* table = draw_.table;
+        for (int64_t k = 0; k < count; ++k, out += step_) *out = kPaint == SpritePaint::kCopy ? in[k] : table[in[k]];
+      }
     }
   }
 
  private:
+  // Cuts the run to the visible columns; false when none is left.  Without
+  // column clipping every stored column is visible (the walker keeps runs
+  // inside the stored width).
+  bool Clip(int64_t& first, int64_t& count) const {
+    if constexpr (!kClipColumns) return true;
+    const int64_t last = std::min(first + count - 1, columns_.last);
+    first = std::max(first, columns_.first);
+    count = last - first + 1;
+    return count > 0;
+  }
+
   const Surface8& dst_;
   int64_t x_, y_;
   int colJ_, rowJ_;
   IndexRange columns_;
   const SpriteDraw& draw_;
   ptrdiff_t step_;
-  int64_t rowBase_ = 0;
+  uint8_t* row_ = nullptr;
 };
 
 struct Mapping {
@@ -331,13 +414,20 @@ bool DrawLinear(const Surface8& dst, ClipRect clip, std::span<const uint8_t> dat
                                       : Visible(x, m.colJ, clip.left, clip.right, sprite->storedHeight);
   if (clip.left > clip.right || clip.top > clip.bottom || columns.empty() || rows.empty()) return true;
   const bool allColumns = columns.first == 0 && columns.last >= sprite->storedWidth - 1;
-  auto walk = [&]<SpritePaint kPaint>() {
-    if (allColumns) {
-      LinearPainter<kPaint, false> painter(dst, x, y, m.colI, m.colJ, m.rowI, m.rowJ, columns, draw);
-      return WalkStream(sprite->stream, sprite->storedWidth, sprite->storedHeight, rows.first, rows.last, painter);
-    }
-    LinearPainter<kPaint, true> painter(dst, x, y, m.colI, m.colJ, m.rowI, m.rowJ, columns, draw);
+  auto run = [&]<SpritePaint kPaint, bool kClip, int kStep>() {
+    LinearPainter<kPaint, kClip, kStep> painter(dst, x, y, m.colI, m.colJ, m.rowI, m.rowJ, columns, draw);
     return WalkStream(sprite->stream, sprite->storedWidth, sprite->storedHeight, rows.first, rows.last, painter);
+  };
+  auto walk = [&]<SpritePaint kPaint>() {
+    const int step = m.rowI != 0 ? 0 : m.colI;
+    if (allColumns) {
+      if (step == 1) return run.template operator()<kPaint, false, 1>();
+      if (step == -1) return run.template operator()<kPaint, false, -1>();
+      return run.template operator()<kPaint, false, 0>();
+    }
+    if (step == 1) return run.template operator()<kPaint, true, 1>();
+    if (step == -1) return run.template operator()<kPaint, true, -1>();
+    return run.template operator()<kPaint, true, 0>();
   };
   switch (draw.paint) {
     case SpritePaint::kCopy: return walk.template operator()<SpritePaint::kCopy>();
@@ -369,11 +459,16 @@ class RotatingPainter {
   }
   static constexpr int64_t LastColumn() { return INT64_MAX; }
 
-  void Paint(const Run& run) {
-    int64_t px = originX_ + run.column * colX_;
-    int64_t py = originY_ + run.column * colY_;
-    for (int64_t k = 0; k < run.n; ++k, px += colX_, py += colY_) {
-      const uint8_t value = run.kind == RunKind::kFill ? run.colour : run.pixels[k];
+  void Copy(int64_t column, int64_t n, const uint8_t* pixels) { Paint(column, n, pixels, 0); }
+  void Fill(int64_t column, int64_t n, uint8_t colour) { Paint(column, n, nullptr, colour); }
+
+ private:
+  // pixels holds n values, or is null for n pixels of colour.
+  void Paint(int64_t column, int64_t n, const uint8_t* pixels, uint8_t colour) {
+    int64_t px = originX_ + column * colX_;
+    int64_t py = originY_ + column * colY_;
+    for (int64_t k = 0; k < n; ++k, px += colX_, py += colY_) {
+      const uint8_t value = pixels ? pixels[k] : colour;
       const int64_t cx = px >> kFixedShift, cy = py >> kFixedShift;
       Put(cx, cy, value);
       Put(cx + nextColumn_, cy, value);
@@ -381,7 +476,6 @@ class RotatingPainter {
     }
   }
 
- private:
   void Put(int64_t cx, int64_t cy, uint8_t value) {
     if (cx < clip_.left || cx > clip_.right || cy < clip_.top || cy > clip_.bottom) return;
     dst_.pixels[cy * dst_.pitch + cx] = value;

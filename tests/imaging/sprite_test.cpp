@@ -98,6 +98,32 @@ TEST(SpriteRuns, EachClassAndLengthFormWritesItsPixels) {
   }
 }
 
+// Copies and fills are written in word-sized pieces that overlap at the
+// end, and mirrored copies with the bytes of each word reversed: every
+// length from 1 to past the longest short form, upright and mirrored, must
+// write exactly its pixels in the right order and leave both neighbours.
+TEST(SpriteRuns, EveryRunLengthUprightAndMirroredWritesExactlyItsPixels) {
+  constexpr int kWidth = 2 + 100 + 3 + 100 + 2;
+  for (bool mirrored : {false, true}) {
+    for (int n = 1; n <= 100; ++n) {
+      SCOPED_TRACE(std::to_string(n) + (mirrored ? " mirrored" : " upright"));
+      // skip 2, copy n, skip 3, fill n in 0xC5: the copy and the fill have a
+      // transparent pixel on each side.
+      const Bytes copy = n <= 80 ? Bytes{static_cast<uint8_t>(0x10 + n - 1)} : Bytes{0x00, static_cast<uint8_t>(n - 80)};
+      const Bytes fill = n <= 80 ? Bytes{static_cast<uint8_t>(0x60 + n - 1), 0xC5}
+                                 : Bytes{0x01, static_cast<uint8_t>(n - 80), 0xC5};
+      const Bytes sprite = SpriteWithRow(kWidth, Cat({{0xB1}, copy, CopyData(n), {0xB2}, fill}));
+      Picture pic(kWidth, 1);
+      const int x = mirrored ? kWidth - 1 : 0;
+      ASSERT_EQ(DIBDisplaySprite(pic.pixels(), pic.header(), x, 0, mirrored, 0, sprite.data(), 0), 1);
+      std::vector<int> want(kWidth, kBackground);
+      for (int k = 0; k < n; ++k) want[2 + k] = k % 200 + 1, want[2 + n + 3 + k] = 0xC5;
+      for (int i = 0; i < kWidth; ++i) ASSERT_EQ(pic.At(mirrored ? x - i : i, 0), want[i]) << "stored column " << i;
+      EXPECT_TRUE(pic.GuardsIntact());
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Placement and clipping
 // ---------------------------------------------------------------------------
