@@ -38,6 +38,10 @@ def layer_of(path):
 def allowed(src_layer, target):
     if target in PUBLIC:
         return True
+    # The runner shares the tools' command-line code, which is outside the
+    # core and uses nothing of it.
+    if src_layer == "host" and target.startswith("tools/common/"):
+        return True
     tl = layer_of(target)
     if src_layer == "platform":
         return tl == "platform"

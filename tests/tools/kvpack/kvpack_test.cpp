@@ -138,7 +138,7 @@ TEST_F(KvpackTest, RefusesBadInputWithAMessage) {
       {"unscramble good.pk out", 1, "'good.pk' is packed; unpack it first"},
       {"unscramble badkey.bin out", 1, "malformed scrambled block"},
       {"info plain.txt corrupt.pk", 1, "'corrupt.pk': the packed data is corrupt"},
-      {"pack plain.txt missing-folder/out", 1, "cannot create"},
+      {"pack plain.txt missing-folder/out", 1, "cannot write 'missing-folder/out': No such file or directory"},
       {"scramble --key '' plain.txt out", 2, "the key must be 1 to 128 bytes long"},
       {"pack --key abc plain.txt out", 2, "--key goes with --scramble"},
       {"pack --method 7 plain.txt out", 2, "the method is one of x, 5 and 4"},
