@@ -28,7 +28,7 @@ SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>', re.M)
 OS_HEADERS = re.compile(r'^(unistd|strings|fcntl|dlfcn|pthread|signal|dirent|poll|spawn|termios|'
                         r'windows|winbase|mmsystem|sched|sys/.*|SDL2?/.*|SDL.*|ft2build|freetype/.*|'
                         r'fontconfig/.*|cairo.*|fluidsynth.*|sndfile.*|samplerate|'
-                        r'libav.*/.*|libsw.*/.*|X11/.*)(\.h)?$')
+                        r'libav.*/.*|libsw.*/.*|X11/.*|png|pngconf|zlib)(\.h)?$')
 
 
 def layer_of(path):
