@@ -91,6 +91,15 @@ long ParseNumber(const std::string& what, const std::string& text, long low, lon
   return v;
 }
 
+std::string CommandWord(const std::vector<std::string>& args) {
+  if (args.empty()) Fail("no command given", kExitUsage);
+  if (args[0].size() > 1 && args[0][0] == '-') {
+    ParseOptions({args[0]}, {});
+    Fail("no command given", kExitUsage);  // "--" alone
+  }
+  return args[0];
+}
+
 std::string VersionText() {
   return std::to_string(KAVREL_VERSION_MAJOR) + "." + std::to_string(KAVREL_VERSION_MINOR) + "." +
          std::to_string(KAVREL_VERSION_PATCH);
@@ -110,7 +119,7 @@ int RunProgram(const char* program, const char* usage, int argc, char** argv,
   } catch (const Failure& f) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s: %s\n", program, f.message.c_str());
-    if (f.status == kExitUsage) std::fprintf(stderr, "Try '%s --help' for more information.\n", program);
+    if (f.status == kExitUsage) std::fputs(usage, stderr);
     return f.status;
   }
 }

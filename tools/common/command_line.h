@@ -47,10 +47,15 @@ long ParseNumber(const std::string& what, const std::string& text, long low, lon
 // Runs a program's body under the convention: HelpRequest prints usage to
 // standard output (exit 0), VersionRequest "PROGRAM VERSION" (exit 0), a
 // Failure its message as "PROGRAM: message" on standard error with its
-// status, and for usage failures a pointer to --help.  The body gets the
+// status, followed by the usage for usage failures.  The body gets the
 // arguments after the program name.
 int RunProgram(const char* program, const char* usage, int argc, char** argv,
                const std::function<int(const std::vector<std::string>&)>& body);
+
+// The first argument as a command word ("build", "info", ...): no argument
+// is a usage failure, and an option there (--help, --version or an unknown
+// one) is handled as ParseOptions does.
+std::string CommandWord(const std::vector<std::string>& args);
 
 // "MAJOR.MINOR.PATCH" of the kavrel.h the program was built with.
 std::string VersionText();

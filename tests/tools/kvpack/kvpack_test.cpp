@@ -144,7 +144,7 @@ TEST_F(KvpackTest, RefusesBadInputWithAMessage) {
       {"pack --method 7 plain.txt out", 2, "the method is one of x, 5 and 4"},
       {"pack plain.txt", 2, "expected IN and OUT"},
       {"frobnicate a b", 2, "unknown command 'frobnicate'"},
-      {"pack --fast a b", 2, "unknown option --fast"},
+      {"pack --fast a b", 2, "unknown option '--fast'"},
       {"", 2, "no command"},
   };
   for (const Case& c : cases) {
