@@ -16,9 +16,9 @@ bool ReadPng(std::span<const uint8_t> file, RgbImage* image, std::string* error)
     *error = std::string("not a readable PNG file: ") + png.message;
     return false;
   }
-  if (png.width > (1u << 15) || png.height > (1u << 15)) {
+  if (png.width > (1u << 15) || png.height > (1u << 15) || uint64_t{png.width} * png.height > (1u << 26)) {
     png_image_free(&png);
-    *error = "the picture is larger than 32768 pixels across";
+    *error = "the picture is larger than 32768 pixels across or 64 M pixels in all";
     return false;
   }
   png.format = PNG_FORMAT_RGBA;

@@ -100,6 +100,13 @@ std::optional<IndexedImage> ReadPng(const Bytes& file, std::string* error, const
     if (error) *error = png.message;
     return std::nullopt;
   }
+  // Sprites are far smaller; a header claiming more is not a picture to
+  // decode whole.
+  if (png.width > (1u << 15) || png.height > (1u << 15) || uint64_t{png.width} * png.height > (1u << 26)) {
+    png_image_free(&png);
+    if (error) *error = "the picture is larger than 32768 pixels across or 64 M pixels in all";
+    return std::nullopt;
+  }
   const uint8_t key = target ? target->key : 0;
   IndexedImage image;
   image.width = static_cast<int>(png.width);
