@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kavrel::kvsprite::PaletteTarget target;
   target.colourTable = {0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0};
   target.key = 0;
-  for (const kavrel::kvsprite::PaletteTarget* t : {static_cast<const kavrel::kvsprite::PaletteTarget*>(nullptr), &target}) {
+  const kavrel::kvsprite::PaletteTarget* const targets[] = {nullptr, &target};
+  for (const kavrel::kvsprite::PaletteTarget* t : targets) {
     error.clear();
     auto image = file.size() >= 4 && file[0] == 0x89 ? kavrel::kvsprite::ReadPng(file, &error, t)
                                                      : kavrel::kvsprite::ReadBmp(file, &error);
