@@ -18,6 +18,15 @@
 #include <stdint.h>
 #include "kavrel_export.h"
 
+/* The version of this header.  The build reads it from here, so the
+   library, its soname and the packages carry the same numbers.  A version
+   number is (major << 16) | (minor << 8) | patch, so newer compares larger. */
+#define KAVREL_VERSION_MAJOR 0
+#define KAVREL_VERSION_MINOR 1
+#define KAVREL_VERSION_PATCH 0
+#define KAVREL_MAKE_VERSION(major, minor, patch) (((major) << 16) | ((minor) << 8) | (patch))
+#define KAVREL_VERSION KAVREL_MAKE_VERSION(KAVREL_VERSION_MAJOR, KAVREL_VERSION_MINOR, KAVREL_VERSION_PATCH)
+
 KAVREL_EXTERN_C_BEGIN
 
 typedef struct KavrelTask KavrelTask;       /* one running application */
@@ -1430,6 +1439,15 @@ KAVREL_API KavrelSurface KAVREL_CALL GetPrinterIC(int32_t orientation);
    millimetres to size[0] and size[1].  Returns 1, or 0 (nothing written)
    for a handle that is no printer context or a null size. */
 KAVREL_API int32_t KAVREL_CALL GetPrinterPageSize(KavrelSurface context, int32_t *size);
+
+/* Version                                                                */
+/* ===================================================================== */
+
+/* The version of the library that runs, as KAVREL_MAKE_VERSION makes it.  A
+   host compares it with KAVREL_VERSION, the version it was compiled against:
+   the same major number (and, while it is 0, the same minor) means the
+   library is one this host can use. */
+KAVREL_API int32_t KAVREL_CALL KavrelVersion(void);
 
 KAVREL_EXTERN_C_END
 

@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <set>
 #include <string>
 
 #include "platform/platform.h"
@@ -163,6 +165,36 @@ void ParFile::AppendGlobal() {
   lineCount_ = total;
 }
 
+namespace {
+
+// A file whose lines end in more than one way (CR LF, LF, CR) still reads
+// line by line, but usually means an editor or a copy mixed two files; the
+// author hears of it once per file name, on the debug output.
+void WarnOfMixedLineEnds(const char* name, const char* text, size_t length) {
+  size_t crlf = 0, lf = 0, cr = 0;
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] == '\r') {
+      if (i + 1 < length && text[i + 1] == '\n') ++crlf, ++i;
+      else ++cr;
+    } else if (text[i] == '\n') {
+      ++lf;
+    }
+  }
+  if ((crlf != 0) + (lf != 0) + (cr != 0) < 2) return;
+  static std::mutex lock;
+  static std::set<std::string> warned;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    if (!warned.insert(name).second) return;
+  }
+  char line[400];
+  std::snprintf(line, sizeof line, "%s: the lines end in mixed styles (%zu CR LF, %zu LF, %zu CR); each ends a line\n",
+                name, crlf, lf, cr);
+  platform::DebugOutput(line);
+}
+
+}  // namespace
+
 std::unique_ptr<ParFile> ParFile::LoadFromFile(const char* path, Task* task, int32_t flags, bool appendGlobal) {
   std::unique_ptr<ParFile> par(new ParFile());
   par->ResetLocals();
@@ -179,6 +211,7 @@ std::unique_ptr<ParFile> ParFile::LoadFromFile(const char* path, Task* task, int
     length = static_cast<uint32_t>(base::Descramble(reinterpret_cast<uint8_t*>(text), length));
   else if (task)
     length = static_cast<uint32_t>(ParLoadHook(text, static_cast<int32_t>(length), task, par->name_));
+  WarnOfMixedLineEnds(par->name_, text, length);
   text[length] = '\r';
   text[length + 1] = 0;
   par->task_ = task;

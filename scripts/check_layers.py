@@ -28,7 +28,7 @@ SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>', re.M)
 OS_HEADERS = re.compile(r'^(unistd|strings|fcntl|dlfcn|pthread|signal|dirent|poll|spawn|termios|'
                         r'windows|winbase|mmsystem|sched|sys/.*|SDL2?/.*|SDL.*|ft2build|freetype/.*|'
                         r'fontconfig/.*|cairo.*|fluidsynth.*|sndfile.*|samplerate|'
-                        r'libav.*/.*|libsw.*/.*|X11/.*)(\.h)?$')
+                        r'libav.*/.*|libsw.*/.*|X11/.*|png|pngconf|zlib)(\.h)?$')
 
 
 def layer_of(path):
@@ -37,6 +37,10 @@ def layer_of(path):
 
 def allowed(src_layer, target):
     if target in PUBLIC:
+        return True
+    # The runner shares the tools' command-line code, which is outside the
+    # core and uses nothing of it.
+    if src_layer == "host" and target.startswith("tools/common/"):
         return True
     tl = layer_of(target)
     if src_layer == "platform":

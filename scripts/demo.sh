@@ -7,8 +7,9 @@
 # `./scripts/demo.sh hello` runs the small batch example instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/setup.sh
-cmake --preset release >/dev/null
+# Only what building and running need: no test, benchmark or fuzzing tools.
+./scripts/setup.sh --build
+cmake --preset release -DKAVREL_BENCH=OFF >/dev/null
 cmake --build --preset release -j "$(nproc 2>/dev/null || echo 2)" --target kavrel scene_app >/dev/null
 if [ "${1:-}" = hello ]; then
   exec build/release/kavrel exec examples/hello/hello.par "${@:2}"

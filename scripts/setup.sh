@@ -1,37 +1,67 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing, benchmarking and
-# fuzzing Kavrel needs.  Safe to run again: it only installs what is missing.
+# Installs the Debian packages Kavrel needs.  Safe to run again: it only
+# installs what is missing.
+#   scripts/setup.sh            everything for development: building, testing,
+#                               benchmarking, fuzzing and packaging (the default;
+#                               scripts/test.sh uses it)
+#   scripts/setup.sh --build    what building and running need (scripts/demo.sh)
+#   scripts/setup.sh --runtime  only what running an installed Kavrel needs
 set -euo pipefail
 
-packages=(
+# Running: the shared libraries the runner, the library and the tools link,
+# and the faces the font table maps to.
+runtime=(
+  libsdl2-2.0-0
+  libpng16-16
+  libsamplerate0
+  libsndfile1
+  libfreetype6
+  libfontconfig1
+  fonts-liberation
+  fonts-dejavu-core
+  libavformat59 libavcodec59 libavutil57 libswscale6 libswresample4
+  libfluidsynth3
+  fluid-soundfont-gm
+  libcairo2
+)
+# Building: the compiler, CMake and the development files of those libraries.
+build=(
   build-essential cmake ninja-build pkg-config python3
+  libsdl2-dev libpng-dev
+  libsamplerate0-dev
+  libsndfile1-dev
+  libfreetype-dev
+  libfontconfig-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
+  libfluidsynth-dev
+  libcairo2-dev
+)
+# Developing: tests, their independent references (ffmpeg makes test videos,
+# fluidsynth renders beside us, poppler reads printed PDFs back, desktop-file-
+# validate checks group entries), benchmarks, fuzzing, the display tests
+# under Xvfb, and dpkg-shlibdeps for cpack -G DEB.
+development=(
   clang libclang-rt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   lua5.4 liblua5.4-dev
   sox
   liblhasa-dev
-  libsdl2-dev libpng-dev
-  libsamplerate0-dev
-  libsndfile1-dev
   xvfb xauth xdotool x11-apps
-  libfreetype-dev
-  libfontconfig-dev
-  fonts-liberation
-  fonts-dejavu-core
   libsdl2-ttf-dev
-  libavformat-dev
-  libavcodec-dev
-  libavutil-dev
-  libswscale-dev
-  libswresample-dev
   ffmpeg
-  libfluidsynth-dev
-  fluid-soundfont-gm
   fluidsynth
   desktop-file-utils
-  libcairo2-dev
   poppler-utils
+  dpkg-dev
 )
+
+case "${1:-}" in
+  --runtime) packages=("${runtime[@]}") ;;
+  --build) packages=("${runtime[@]}" "${build[@]}") ;;
+  "") packages=("${runtime[@]}" "${build[@]}" "${development[@]}") ;;
+  -h|--help) sed -n '2,8s/^# \{0,1\}//p' "$0"; exit 0 ;;
+  *) echo "setup.sh: unknown option '$1' (--runtime, --build or nothing)" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,11 +1,11 @@
-// The screenshot PNG writer, read back by a small independent reader that
-// checks the signature, every chunk's CRC, the stored deflate blocks and the
-// Adler-32, then compares the pixels.
+// The screenshot PNG writer, read back by libpng's reader: the pixels that
+// went in come out, whatever the pitch, and flat screens compress.
 #include "platform/headless/headless_window_system.h"
 #include "platform/headless/png.h"
 #include "platform/file_replacement.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,96 +14,70 @@
 namespace kavrel::platform::headless {
 namespace {
 
-uint32_t Be32(const uint8_t* p) { return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3]; }
-
-// Returns the RGB rows or fails the test.
+// Decodes with libpng's reader into 8-bit RGB; checks the header says 8-bit
+// truecolour.  Empty on failure.
 std::vector<uint8_t> ReadPng(const std::vector<uint8_t>& png, int& width, int& height) {
-  static const uint8_t kSig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  EXPECT_GE(png.size(), 8u);
-  EXPECT_TRUE(std::equal(kSig, kSig + 8, png.begin()));
-  std::vector<uint8_t> z;
-  size_t pos = 8;
-  bool sawEnd = false;
-  std::vector<std::string> order;
-  while (pos + 12 <= png.size()) {
-    uint32_t len = Be32(&png[pos]);
-    EXPECT_LE(pos + 12 + len, png.size());
-    std::string type(png.begin() + static_cast<ptrdiff_t>(pos + 4), png.begin() + static_cast<ptrdiff_t>(pos + 8));
-    order.push_back(type);
-    const uint8_t* data = &png[pos + 8];
-    // An independent bitwise CRC-32.
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 4; i < 8 + len; ++i) {
-      crc ^= png[pos + i];
-      for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    EXPECT_EQ(~crc, Be32(data + len)) << type;
-    if (type == "IHDR") {
-      width = static_cast<int>(Be32(data));
-      height = static_cast<int>(Be32(data + 4));
-      EXPECT_EQ(data[8], 8);
-      EXPECT_EQ(data[9], 2);
-    } else if (type == "IDAT") {
-      z.insert(z.end(), data, data + len);
-    } else if (type == "IEND") {
-      sawEnd = true;
-    }
-    pos += 12 + len;
+  EXPECT_GE(png.size(), 33u);
+  if (png.size() < 33) return {};
+  EXPECT_EQ(std::string(png.begin() + 12, png.begin() + 16), "IHDR");
+  EXPECT_EQ(png[24], 8) << "bit depth";
+  EXPECT_EQ(png[25], 2) << "truecolour";
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) {
+    ADD_FAILURE() << image.message;
+    return {};
   }
-  EXPECT_TRUE(sawEnd);
-  EXPECT_EQ(pos, png.size());
-  EXPECT_EQ(order.front(), "IHDR");
-  // zlib: header check, stored blocks only, Adler-32.
-  EXPECT_EQ((z[0] * 256 + z[1]) % 31, 0);
-  std::vector<uint8_t> raw;
-  size_t p = 2;
-  for (;;) {
-    uint8_t head = z[p];
-    EXPECT_EQ(head & 6, 0) << "stored block";
-    unsigned n = z[p + 1] | (z[p + 2] << 8), nn = z[p + 3] | (z[p + 4] << 8);
-    EXPECT_EQ(n ^ 0xFFFFu, nn);
-    raw.insert(raw.end(), z.begin() + static_cast<ptrdiff_t>(p + 5), z.begin() + static_cast<ptrdiff_t>(p + 5 + n));
-    p += 5 + n;
-    if (head & 1) break;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
+    ADD_FAILURE() << image.message;
+    return {};
   }
-  uint32_t a = 1, b = 0;
-  for (uint8_t c : raw) {
-    a = (a + c) % 65521;
-    b = (b + a) % 65521;
-  }
-  EXPECT_EQ((b << 16) | a, Be32(&z[p]));
-  EXPECT_EQ(raw.size(), static_cast<size_t>(height) * (static_cast<size_t>(width) * 3 + 1));
-  std::vector<uint8_t> rgb;
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* row = raw.data() + static_cast<size_t>(y) * (static_cast<size_t>(width) * 3 + 1);
-    EXPECT_EQ(row[0], 0) << "filter none";
-    rgb.insert(rgb.end(), row + 1, row + 1 + width * 3);
-  }
+  width = static_cast<int>(image.width);
+  height = static_cast<int>(image.height);
   return rgb;
 }
 
-TEST(Png, KnownChecksums) {
-  const uint8_t text[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
-  EXPECT_EQ(Crc32(text, 9), 0xCBF43926u);
-  EXPECT_EQ(Adler32(reinterpret_cast<const uint8_t*>("Wikipedia"), 9), 0x11E60398u);
+TEST(Png, RoundTripsAnyPitch) {
+  // Noise (hard to compress) from sources whose pitch is a whole number of
+  // pixels wider, a few bytes wider, and exact.
+  const int w = 200, h = 120;
+  for (size_t pitch : {size_t{w * 3}, size_t{w * 3 + 7}, size_t{w * 3 + 12}}) {
+    std::vector<uint8_t> src(pitch * h);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+    int rw = 0, rh = 0;
+    std::vector<uint8_t> rgb = ReadPng(EncodePng(src.data(), w, h, pitch), rw, rh);
+    ASSERT_EQ(rw, w) << pitch;
+    ASSERT_EQ(rh, h) << pitch;
+    for (int y = 0; y < h; ++y)
+      ASSERT_TRUE(std::equal(rgb.begin() + y * w * 3, rgb.begin() + (y + 1) * w * 3,
+                             src.begin() + static_cast<ptrdiff_t>(y * pitch)))
+          << "pitch " << pitch << " row " << y;
+  }
+  std::vector<uint8_t> src(w * 3 * h);
+  EXPECT_TRUE(EncodePng(src.data(), 0, 1, w * 3).empty());
+  EXPECT_TRUE(EncodePng(src.data(), w, h, w * 3 - 1).empty());
+  EXPECT_TRUE(EncodePng(nullptr, w, h, w * 3).empty());
 }
 
-TEST(Png, RoundTripsAcrossSeveralStoredBlocks) {
-  // 200 x 120 x 3 + 120 filter bytes is more than one 65535-byte block;
-  // the source pitch is wider than a row.
-  const int w = 200, h = 120;
-  const size_t pitch = w * 3 + 7;
-  std::vector<uint8_t> src(pitch * h);
-  for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 31 + 7);
-  int rw = 0, rh = 0;
-  std::vector<uint8_t> rgb = ReadPng(EncodePng(src.data(), w, h, pitch), rw, rh);
-  ASSERT_EQ(rw, w);
-  ASSERT_EQ(rh, h);
+TEST(Png, ScreensCompress) {
+  // A 640x480 screen of a few flat areas, as applications draw them, takes
+  // a small fraction of its 921,600 pixel bytes.
+  const int w = 640, h = 480;
+  std::vector<uint8_t> src(static_cast<size_t>(w) * h * 3);
   for (int y = 0; y < h; ++y)
-    ASSERT_TRUE(std::equal(rgb.begin() + y * w * 3, rgb.begin() + (y + 1) * w * 3, src.begin() + static_cast<ptrdiff_t>(y * pitch)))
-        << "row " << y;
-  EXPECT_TRUE(EncodePng(src.data(), 0, 1, pitch).empty());
-  EXPECT_TRUE(EncodePng(src.data(), w, h, w * 3 - 1).empty());
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = &src[(static_cast<size_t>(y) * w + x) * 3];
+      bool sky = y < 300, house = x > 200 && x < 400 && y > 150 && y < 380;
+      p[0] = house ? 0xC0 : sky ? 0x60 : 0x20;
+      p[1] = house ? 0x40 : sky ? 0xA0 : 0xC0;
+      p[2] = house ? 0x30 : sky ? 0xF0 : 0x20;
+    }
+  std::vector<uint8_t> png = EncodePng(src.data(), w, h, static_cast<size_t>(w) * 3);
+  EXPECT_LT(png.size(), 10000u);
+  int rw = 0, rh = 0;
+  EXPECT_EQ(ReadPng(png, rw, rh), src);
 }
 
 TEST(Png, ScreenshotFileShowsTheScreen) {

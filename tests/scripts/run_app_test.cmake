@@ -1,10 +1,12 @@
 # Runs an application folder through `kavrel run` with its scripted input and
 # checks what the scripts printed (standard error, CPRINT), lines of the
-# record, the exit status and the screenshot's checksum (the PNG writer
-# stores its pixels uncompressed, so the file's hash is the pixels' hash).
+# record, the exit status and the hash of the screenshot's decoded pixels
+# (its size and RGB rows, as png_pixels writes them: the file's own bytes
+# depend on how it was compressed).
 #   APP       the application folder      EVENTS    the input stream
 #   EXPECTED  the expected CPRINT output  LOGLINES  '|'-separated lines the record must hold
-#   SHA256    the screenshot's hash       OUT       a scratch folder
+#   SHA256    the pixels' hash            OUT       a scratch folder
+#   PNG_PIXELS  the decoder
 file(MAKE_DIRECTORY ${OUT})
 execute_process(COMMAND ${RUNNER} run ${APP} --headless --events ${EVENTS} --until 5000
                         --log ${OUT}/run.log --screenshot ${OUT}/run.png
@@ -24,7 +26,11 @@ foreach(line IN LISTS LOGLINES)
     message(FATAL_ERROR "the record lacks the line '${line}'")
   endif()
 endforeach()
-file(SHA256 ${OUT}/run.png hash)
+execute_process(COMMAND ${PNG_PIXELS} ${OUT}/run.png ${OUT}/run.ppm RESULT_VARIABLE decoded)
+if(NOT "${decoded}" STREQUAL "0")
+  message(FATAL_ERROR "the screenshot does not decode")
+endif()
+file(SHA256 ${OUT}/run.ppm hash)
 if(NOT "${hash}" STREQUAL "${SHA256}")
-  message(FATAL_ERROR "screenshot hash ${hash}, expected ${SHA256}")
+  message(FATAL_ERROR "screenshot pixels hash ${hash}, expected ${SHA256}")
 endif()

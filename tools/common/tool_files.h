@@ -21,14 +21,16 @@ struct Failure {
 
 [[noreturn]] void Fail(std::string message, int status = kExitBadInput);
 
-// The whole file, or Fail with the reason.
+// The whole file ("-": standard input), or Fail naming it with the reason.
 Bytes ReadInput(const std::string& path);
 
-// Fails (a usage error) when out names the same file as in.
+// Fails (a usage error) when out names the same file as in.  Standard
+// input and output are never the same file.
 void RefuseOverwrite(const std::string& in, const std::string& out);
 
 // Writes data to a temporary file beside out (named out + tempSuffix) and
-// renames it into place, so out is written whole or not at all.
+// renames it into place, so out is written whole or not at all ("-":
+// standard output).  Fails naming out with the system's reason.
 void WriteOutput(const std::string& out, const Bytes& data, const std::string& tempSuffix);
 
 }  // namespace kavrel::tools

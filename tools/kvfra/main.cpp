@@ -8,6 +8,7 @@
 
 #include "imaging/sprite.h"
 #include "present/frame_file.h"
+#include "tools/common/command_line.h"
 #include "tools/common/tool_files.h"
 #include "tools/kvfra/fra_builder.h"
 #include "tools/kvsprite/image_io.h"
@@ -26,38 +27,33 @@ const char kUsage[] =
     "       before it (delta, \"DELT\", the default: play in order) or from the\n"
     "       background (frame, \"FRAM\": any order).  --background writes the\n"
     "       first picture as the background BMP.\n"
-    "info   prints the tile grid, and per frame its kind, tiles and bytes\n";
+    "info   prints the tile grid, and per frame its kind, tiles and bytes\n"
+    "\n"
+    "kvfra --help and kvfra --version tell about kvfra.  Options are --opt=value\n"
+    "or --opt value; -- ends them; IMAGE or FILE - reads standard input, OUT -\n"
+    "writes standard output.  Exit status 1 for bad input or an output that\n"
+    "cannot be written, 2 for usage errors.\n";
 
-int Usage() {
-  std::fputs(kUsage, stderr);
-  return tools::kExitUsage;
-}
+using tools::kExitUsage;
 
-int Build(int argc, char** argv) {
+int Build(const std::vector<std::string>& args) {
+  const tools::ParsedOptions parsed = tools::ParseOptions(args, {{"kind", 0, true}, {"background", 0, true}});
   kvfra::FrameStyle style = kvfra::FrameStyle::kDelta;
-  std::string background;
-  int k = 0;
-  for (; k < argc && argv[k][0] == '-'; ++k) {
-    if (!std::strcmp(argv[k], "--kind") && k + 1 < argc) {
-      const std::string kind = argv[++k];
-      if (kind == "delta") style = kvfra::FrameStyle::kDelta;
-      else if (kind == "frame") style = kvfra::FrameStyle::kRelative;
-      else return Usage();
-    } else if (!std::strcmp(argv[k], "--background") && k + 1 < argc) {
-      background = argv[++k];
-    } else {
-      return Usage();
-    }
-  }
-  if (argc - k < 2) return Usage();
-  const std::string out = argv[k++];
+  const std::string kind = parsed.ValueOr("kind", "delta");
+  if (kind == "delta") style = kvfra::FrameStyle::kDelta;
+  else if (kind == "frame") style = kvfra::FrameStyle::kRelative;
+  else tools::Fail("--kind is delta or frame, not '" + kind + "'", kExitUsage);
+  const std::string background = parsed.ValueOr("background", "");
+  if (parsed.operands.size() < 2) tools::Fail("build wants OUT.fra and at least one IMAGE", kExitUsage);
+  const std::string out = parsed.operands[0];
   std::vector<kvfra::IndexedImage> pictures;
-  for (; k < argc; ++k) {
-    tools::RefuseOverwrite(argv[k], out);
-    if (!background.empty()) tools::RefuseOverwrite(argv[k], background);
+  for (size_t k = 1; k < parsed.operands.size(); ++k) {
+    const std::string& name = parsed.operands[k];
+    tools::RefuseOverwrite(name, out);
+    if (!background.empty()) tools::RefuseOverwrite(name, background);
     std::string error;
-    auto image = kvsprite::ReadImage(argv[k], &error);
-    if (!image) tools::Fail(std::string(argv[k]) + ": " + error);
+    auto image = kvsprite::ReadImage(name, &error);
+    if (!image) tools::Fail(name + ": " + error);
     pictures.push_back(std::move(*image));
   }
   std::string error;
@@ -68,15 +64,17 @@ int Build(int argc, char** argv) {
   return 0;
 }
 
-int Info(int argc, char** argv) {
-  if (argc != 1) return Usage();
-  const tools::Bytes bytes = tools::ReadInput(argv[0]);
+int Info(const std::vector<std::string>& args) {
+  const tools::ParsedOptions parsed = tools::ParseOptions(args, {});
+  if (parsed.operands.size() != 1) tools::Fail("info wants one FILE.fra", kExitUsage);
+  const std::string& name = parsed.operands[0];
+  const tools::Bytes bytes = tools::ReadInput(name);
   present::FrameFile file;
   switch (present::ReadFrameFile(bytes, file)) {
     case present::FrameFileError::kNone: break;
-    case present::FrameFileError::kNotAnimation: tools::Fail(std::string(argv[0]) + ": not a frame animation");
-    case present::FrameFileError::kNoDirectory: tools::Fail(std::string(argv[0]) + ": missing directory");
-    case present::FrameFileError::kCorrupted: tools::Fail(std::string(argv[0]) + ": corrupted file");
+    case present::FrameFileError::kNotAnimation: tools::Fail(name + ": not a frame animation");
+    case present::FrameFileError::kNoDirectory: tools::Fail(name + ": missing directory");
+    case present::FrameFileError::kCorrupted: tools::Fail(name + ": corrupted file");
   }
   std::printf("grid %d x %d tiles, %zu frames\n", file.columns, file.rows, file.directory.size());
   for (size_t f = 0; f < file.directory.size(); ++f) {
@@ -92,10 +90,10 @@ int Info(int argc, char** argv) {
       std::printf("frame %zu: unknown kind, %u bytes (not drawn)\n", f, e.size);
       continue;
     }
-    if (r != present::ChunkError::kNone) tools::Fail(std::string(argv[0]) + ": frame " + std::to_string(f) + " is corrupted");
+    if (r != present::ChunkError::kNone) tools::Fail(name + ": frame " + std::to_string(f) + " is corrupted");
     for (const present::FrameTile& t : chunk.tiles)
       if (!imaging::QuerySpriteSizes(t.sprite, 0, false))
-        tools::Fail(std::string(argv[0]) + ": frame " + std::to_string(f) + " has a malformed tile sprite");
+        tools::Fail(name + ": frame " + std::to_string(f) + " has a malformed tile sprite");
     std::printf("frame %zu: %s, %zu tiles, %u bytes\n", f, chunk.kind == present::FrameKind::kDelt ? "DELT" : "FRAM",
                 chunk.tiles.size(), e.size);
   }
@@ -105,14 +103,11 @@ int Info(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return Usage();
-  const std::string command = argv[1];
-  try {
-    if (command == "build") return Build(argc - 2, argv + 2);
-    if (command == "info") return Info(argc - 2, argv + 2);
-  } catch (const tools::Failure& f) {
-    std::fprintf(stderr, "kvfra: %s\n", f.message.c_str());
-    return f.status;
-  }
-  return Usage();
+  return tools::RunProgram("kvfra", kUsage, argc, argv, [](const std::vector<std::string>& args) {
+    const std::string command = tools::CommandWord(args);
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (command == "build") return Build(rest);
+    if (command == "info") return Info(rest);
+    tools::Fail("unknown command '" + command + "'", kExitUsage);
+  });
 }

@@ -15,7 +15,9 @@
 #include "imaging/hot.h"
 #include "kavrel.h"
 #include "tools/kvhot/bmp_io.h"
+#include "tools/kvhot/picture_io.h"
 #include "tools/kvhot/hot_map.h"
+#include "tools/common/command_line.h"
 #include "tools/common/tool_files.h"
 #include "tools/kvpack/packed_file.h"
 
@@ -25,11 +27,13 @@ using namespace kavrel;
 using namespace kavrel::tools;
 
 const char kUsage[] =
-    "usage: kvhot build [--cell N] [--unlisted REGION] [--pack] PICTURE.bmp LEGEND OUT.HOT\n"
+    "usage: kvhot build [--cell N] [--unlisted REGION] [--pack] PICTURE LEGEND OUT.HOT\n"
     "       kvhot info FILE.HOT...\n"
     "       kvhot render [--legend LEGEND] [--scale N] FILE.HOT OUT.bmp\n"
+    "       kvhot --help | --version\n"
     "\n"
-    "build   PICTURE (8-, 24- or 32-bit uncompressed BMP) is painted one colour per\n"
+    "build   PICTURE (8-, 24- or 32-bit uncompressed BMP, or PNG; pixels of a PNG\n"
+    "        less than half opaque count as black) is painted one colour per\n"
     "        region; LEGEND has one line per colour: RRGGBB REGION (0 to 255, or\n"
     "        none for 255), ';' starts a comment.  --cell N makes one cell of\n"
     "        each N by N pixels (the region covering most of them); --unlisted\n"
@@ -37,18 +41,14 @@ const char kUsage[] =
     "        --pack writes the map packed.\n"
     "info    the size of each map and, per region, its cells and bounds\n"
     "render  a 24-bit BMP of the map, each cell N by N pixels (default 1), in\n"
-    "        the legend's colours or else distinct ones (no region: black)\n";
+    "        the legend's colours or else distinct ones (no region: black)\n"
+    "\n"
+    "Options are --opt=value or --opt value; -- ends them.  PICTURE or LEGEND -\n"
+    "reads standard input, OUT - writes standard output.  Outputs are written\n"
+    "whole or not at all and never over an input.  Exit status 1 for bad input\n"
+    "or an output that cannot be written, 2 for usage errors.\n";
 
 void WriteOutput(const std::string& out, const Bytes& data) { tools::WriteOutput(out, data, ".kvhot-tmp"); }
-
-int ParseCount(const std::string& option, const char* text, int low, int high) {
-  char* end = nullptr;
-  errno = 0;
-  long v = std::strtol(text, &end, 10);
-  if (errno || !*text || *end || v < low || v > high)
-    Fail(option + " wants a number from " + std::to_string(low) + " to " + std::to_string(high), kExitUsage);
-  return static_cast<int>(v);
-}
 
 // The runtime's report of why a map did not load, kept for our message.
 std::string lastMessage;
@@ -88,26 +88,20 @@ kvhot::Legend ReadLegend(const std::string& path) {
 }
 
 int Build(const std::vector<std::string>& args) {
-  int cellSize = 1, unlisted = -1;
-  bool pack = false;
-  std::vector<std::string> files;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    bool hasValue = i + 1 < args.size();
-    if (a == "--cell" && hasValue) cellSize = ParseCount(a, args[++i].c_str(), 1, 256);
-    else if (a == "--unlisted" && hasValue) unlisted = args[++i] == "none" ? 255 : ParseCount(a, args[i].c_str(), 0, 255);
-    else if (a == "--pack") pack = true;
-    else if (a.starts_with("--")) Fail("unknown option '" + a + "'", kExitUsage);
-    else files.push_back(a);
-  }
-  if (files.size() != 3) Fail("build wants PICTURE.bmp LEGEND OUT.HOT", kExitUsage);
+  const ParsedOptions parsed = ParseOptions(args, {{"cell", 0, true}, {"unlisted", 0, true}, {"pack"}});
+  const int cellSize = static_cast<int>(ParseNumber("--cell", parsed.ValueOr("cell", "1"), 1, 256));
+  int unlisted = -1;
+  if (auto u = parsed.Value("unlisted")) unlisted = *u == "none" ? 255 : static_cast<int>(ParseNumber("--unlisted", *u, 0, 255));
+  const bool pack = parsed.Has("pack");
+  const std::vector<std::string>& files = parsed.operands;
+  if (files.size() != 3) Fail("build wants PICTURE LEGEND OUT.HOT", kExitUsage);
   RefuseOverwrite(files[0], files[2]);
   RefuseOverwrite(files[1], files[2]);
 
   Bytes file = ReadInput(files[0]);
   kvhot::RgbImage picture;
   std::string error;
-  if (!kvhot::ReadBmp(file, &picture, &error)) Fail(files[0] + ": " + error);
+  if (!kvhot::ReadPicture(file, &picture, &error)) Fail(files[0] + ": " + error);
   kvhot::Legend legend = ReadLegend(files[1]);
   kvhot::HotCells map;
   if (!kvhot::BuildCells(picture, legend, cellSize, unlisted, &map, &error)) Fail(files[0] + ": " + error);
@@ -118,7 +112,8 @@ int Build(const std::vector<std::string>& args) {
   return 0;
 }
 
-int Info(const std::vector<std::string>& files) {
+int Info(const std::vector<std::string>& args) {
+  const std::vector<std::string> files = ParseOptions(args, {}).operands;
   if (files.empty()) Fail("info wants at least one file", kExitUsage);
   for (const std::string& path : files) {
     Bytes raw = ReadInput(path);
@@ -151,17 +146,10 @@ int Info(const std::vector<std::string>& files) {
 }
 
 int Render(const std::vector<std::string>& args) {
-  int scale = 1;
-  std::string legendPath;
-  std::vector<std::string> files;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    bool hasValue = i + 1 < args.size();
-    if (a == "--scale" && hasValue) scale = ParseCount(a, args[++i].c_str(), 1, 64);
-    else if (a == "--legend" && hasValue) legendPath = args[++i];
-    else if (a.starts_with("--")) Fail("unknown option '" + a + "'", kExitUsage);
-    else files.push_back(a);
-  }
+  const ParsedOptions parsed = ParseOptions(args, {{"scale", 0, true}, {"legend", 0, true}});
+  const int scale = static_cast<int>(ParseNumber("--scale", parsed.ValueOr("scale", "1"), 1, 64));
+  const std::string legendPath = parsed.ValueOr("legend", "");
+  const std::vector<std::string>& files = parsed.operands;
   if (files.size() != 2) Fail("render wants FILE.HOT OUT.bmp", kExitUsage);
   RefuseOverwrite(files[0], files[1]);
   kvhot::HotCells map = LoadMap(files[0]);
@@ -180,21 +168,12 @@ int Render(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  try {
-    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-      std::fputs(kUsage, args.empty() ? stderr : stdout);
-      return args.empty() ? kExitUsage : 0;
-    }
-    std::string command = args[0];
-    args.erase(args.begin());
-    if (command == "build") return Build(args);
-    if (command == "info") return Info(args);
-    if (command == "render") return Render(args);
+  return RunProgram("kvhot", kUsage, argc, argv, [](const std::vector<std::string>& args) {
+    const std::string command = CommandWord(args);
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (command == "build") return Build(rest);
+    if (command == "info") return Info(rest);
+    if (command == "render") return Render(rest);
     Fail("unknown command '" + command + "'", kExitUsage);
-  } catch (const Failure& f) {
-    std::fprintf(stderr, "kvhot: %s\n", f.message.c_str());
-    if (f.status == kExitUsage) std::fputs(kUsage, stderr);
-    return f.status;
-  }
+  });
 }

@@ -14,6 +14,7 @@
 #include "base/descramble.h"
 #include "base/unpack.h"
 #include "kavrel.h"
+#include "tools/common/command_line.h"
 #include "tools/common/tool_files.h"
 #include "tools/kvpack/packed_file.h"
 
@@ -28,18 +29,24 @@ const char kUsage[] =
     "       kvpack scramble [--key TEXT] IN OUT\n"
     "       kvpack unscramble IN OUT\n"
     "       kvpack info FILE...\n"
+    "       kvpack --help | --version\n"
     "\n"
     "pack        packs IN (lh5 coding in the packed-file header); with --scramble\n"
     "            the data is scrambled first, as the runtime descrambles after\n"
     "            unpacking.  The method character is 'x' unless given; the\n"
     "            runtime's LoadFile unpacks only 'x', the picture loaders all three.\n"
+    "            Data that packing would not make smaller is stored as it is\n"
+    "            (the runtime reads a file without the header as plain data).\n"
     "unpack      writes the unpacked contents of a packed file\n"
     "scramble    scrambles IN under the key (1 to 128 bytes of TEXT; without\n"
     "            --key, 16 bytes derived from the contents)\n"
     "unscramble  writes the plain data of a scrambled file\n"
     "info        tells what each file is\n"
     "\n"
-    "OUT is written whole or not at all, and is never one of the inputs.\n";
+    "Options are --opt=value or --opt value; -- ends them.  IN - reads standard\n"
+    "input, OUT - writes standard output.  OUT is written whole or not at all,\n"
+    "and is never one of the inputs.  Exit status 1 for bad input or an output\n"
+    "that cannot be written, 2 for usage errors.\n";
 
 // Refuses to write over the input, then writes OUT whole or not at all.
 void WriteOutput(const std::string& in, const std::string& out, const Bytes& data) {
@@ -62,39 +69,40 @@ struct Arguments {
   std::vector<std::string> files;
 };
 
-Arguments ParseArguments(int argc, char** argv, int first, bool allowKey, bool allowPackOptions) {
+Arguments ParseArguments(const std::vector<std::string>& args, bool allowKey, bool allowPackOptions) {
+  std::vector<OptionSpec> specs;
+  if (allowKey) specs.push_back({"key", 0, true});
+  if (allowPackOptions) specs.insert(specs.end(), {{"scramble"}, {"method", 0, true}});
+  const ParsedOptions parsed = ParseOptions(args, specs);
   Arguments a;
-  for (int i = first; i < argc; ++i) {
-    std::string arg = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) Fail(arg + " needs a value", kExitUsage);
-      return argv[++i];
-    };
-    if (arg == "--") {
-      for (++i; i < argc; ++i) a.files.push_back(argv[i]);
-    } else if (allowKey && arg == "--key") {
-      std::string k = value();
-      if (k.empty() || k.size() > base::scramble::kMaxKeyLength)
-        Fail("the key must be 1 to 128 bytes long", kExitUsage);
-      a.key = Bytes(k.begin(), k.end());
-    } else if (allowPackOptions && arg == "--scramble") {
-      a.scramble = true;
-    } else if (allowPackOptions && arg == "--method") {
-      std::string m = value();
-      if (m.size() != 1 || !std::strchr(base::packed::kMethodCharacters, m[0]))
-        Fail("the method is one of x, 5 and 4", kExitUsage);
-      a.method = m[0];
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      Fail("unknown option " + arg, kExitUsage);
-    } else {
-      a.files.push_back(arg);
-    }
+  a.files = parsed.operands;
+  a.scramble = parsed.Has("scramble");
+  if (auto k = parsed.Value("key")) {
+    if (k->empty() || k->size() > base::scramble::kMaxKeyLength)
+      Fail("the key must be 1 to 128 bytes long", kExitUsage);
+    a.key = Bytes(k->begin(), k->end());
+  }
+  if (auto m = parsed.Value("method")) {
+    if (m->size() != 1 || !std::strchr(base::packed::kMethodCharacters, (*m)[0]))
+      Fail("the method is one of x, 5 and 4", kExitUsage);
+    a.method = (*m)[0];
   }
   return a;
 }
 
 void NeedFiles(const Arguments& a, size_t count) {
   if (a.files.size() != count) Fail(count == 2 ? "expected IN and OUT" : "expected a file", kExitUsage);
+}
+
+// The packed file, or the data as it is when packing does not make it
+// smaller: the runtime reads a file without the packed header as plain data.
+// Data that itself starts like a packed file stays packed, so that it is
+// never taken for one.
+Bytes PackOrStore(const std::string& name, const Bytes& data, char method) {
+  Bytes packed = kvpack::MakePackedFile(data, method);
+  if (packed.size() < data.size() || base::ReadPackedHeader(data.data(), data.size())) return packed;
+  std::fprintf(stderr, "kvpack: '%s' does not compress; stored as it is\n", name.c_str());
+  return data;
 }
 
 Bytes Scramble(const Bytes& data, const std::optional<Bytes>& key) {
@@ -156,30 +164,27 @@ int Info(const std::vector<std::string>& files) {
   return status;
 }
 
-int Run(int argc, char** argv) {
-  if (argc < 2) Fail(std::string("no command\n") + kUsage, kExitUsage);
-  std::string command = argv[1];
-  if (command == "-h" || command == "--help" || command == "help") {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+int Run(const std::vector<std::string>& all) {
+  const std::string command = CommandWord(all);
+  const std::vector<std::string> args(all.begin() + 1, all.end());
+  if (command == "help") throw HelpRequest{};
   if (command == "pack") {
-    Arguments a = ParseArguments(argc, argv, 2, true, true);
+    Arguments a = ParseArguments(args, true, true);
     NeedFiles(a, 2);
     if (a.key && !a.scramble) Fail("--key goes with --scramble", kExitUsage);
     Bytes data = ReadInput(a.files[0]);
     if (a.scramble) data = Scramble(data, a.key);
-    WriteOutput(a.files[0], a.files[1], kvpack::MakePackedFile(data, a.method));
+    WriteOutput(a.files[0], a.files[1], PackOrStore(a.files[0], data, a.method));
   } else if (command == "unpack") {
-    Arguments a = ParseArguments(argc, argv, 2, false, false);
+    Arguments a = ParseArguments(args, false, false);
     NeedFiles(a, 2);
     WriteOutput(a.files[0], a.files[1], UnpackOrFail(a.files[0], ReadInput(a.files[0])));
   } else if (command == "scramble") {
-    Arguments a = ParseArguments(argc, argv, 2, true, false);
+    Arguments a = ParseArguments(args, true, false);
     NeedFiles(a, 2);
     WriteOutput(a.files[0], a.files[1], Scramble(ReadInput(a.files[0]), a.key));
   } else if (command == "unscramble") {
-    Arguments a = ParseArguments(argc, argv, 2, false, false);
+    Arguments a = ParseArguments(args, false, false);
     NeedFiles(a, 2);
     Bytes data = ReadInput(a.files[0]);
     switch (base::CheckScrambled(data.data(), data.size())) {
@@ -194,11 +199,11 @@ int Run(int argc, char** argv) {
     data.resize(base::Descramble(data.data(), data.size()));
     WriteOutput(a.files[0], a.files[1], data);
   } else if (command == "info") {
-    Arguments a = ParseArguments(argc, argv, 2, false, false);
+    Arguments a = ParseArguments(args, false, false);
     if (a.files.empty()) Fail("expected a file", kExitUsage);
     return Info(a.files);
   } else {
-    Fail("unknown command '" + command + "'\n" + kUsage, kExitUsage);
+    Fail("unknown command '" + command + "'", kExitUsage);
   }
   return 0;
 }
@@ -216,10 +221,5 @@ void KAVREL_CALL KeepGoing() {}
 int main(int argc, char** argv) {
   SetMessageHandler(PrintMessage);
   SetErrorHandler(KeepGoing);
-  try {
-    return Run(argc, argv);
-  } catch (const Failure& f) {
-    std::fprintf(stderr, "kvpack: %s\n", f.message.c_str());
-    return f.status;
-  }
+  return RunProgram("kvpack", kUsage, argc, argv, Run);
 }

@@ -3,6 +3,7 @@
 // the runtime, info's region table, and its refusals (malformed pictures
 // and legends, colours missing from the legend), each with a non-zero status.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,6 +116,27 @@ TEST_F(KvhotTest, BuildThenRenderGivesBackThePaintedPicture) {
     EXPECT_EQ(back.height, 9);
     EXPECT_EQ(back.pixels, Painted().pixels);
   }
+}
+
+TEST_F(KvhotTest, APngPictureMakesTheSameMapAsItsBmp) {
+  const RgbImage painted = Painted();
+  std::vector<uint8_t> rgb;
+  for (uint32_t p : painted.pixels) rgb.insert(rgb.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = static_cast<png_uint_32>(painted.width);
+  png.height = static_cast<png_uint_32>(painted.height);
+  png.format = PNG_FORMAT_RGB;
+  ASSERT_TRUE(png_image_write_to_file(&png, Path("picture.png").c_str(), 0, rgb.data(), 0, nullptr));
+  ASSERT_EQ(Run("build picture.bmp legend.txt FROM_BMP.HOT").status, 0);
+  Outcome o = Run("build picture.png legend.txt FROM_PNG.HOT");
+  ASSERT_EQ(o.status, 0) << o.output;
+  EXPECT_EQ(Read("FROM_PNG.HOT"), Read("FROM_BMP.HOT"));
+  Write("broken.png", "\x89PNG\r\n\x1a\nnot really");
+  o = Run("build broken.png legend.txt OUT.HOT");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.output.find("broken.png: not a readable PNG file"), std::string::npos) << o.output;
+  EXPECT_FALSE(fs::exists(Path("OUT.HOT")));
 }
 
 TEST_F(KvhotTest, RenderScalesCellsAndColoursRegionsWithoutALegend) {

@@ -85,6 +85,28 @@ TEST_F(KvpackTest, PackAndUnpackRoundTrip) {
   EXPECT_FALSE(fs::exists(Path("out.par.kvpack-tmp")));
 }
 
+TEST_F(KvpackTest, StoresWhatDoesNotCompressAndPipes) {
+  // Noise does not get smaller: it is stored as it is and loads unchanged.
+  std::string noise;
+  uint32_t x = 12345;
+  for (int i = 0; i < 5000; ++i) noise += static_cast<char>((x = x * 1103515245u + 12345u) >> 23);
+  Write("noise.bin", noise);
+  Outcome o = Run("pack noise.bin noise.pk");
+  ASSERT_EQ(o.status, 0) << o.output;
+  EXPECT_NE(o.output.find("'noise.bin' does not compress; stored as it is"), std::string::npos) << o.output;
+  EXPECT_EQ(Read("noise.pk"), noise);
+  kavrel::base::DataFile f = kavrel::base::LoadDataFile(Path("noise.pk").c_str(), 1);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(f.data.get()), f.length), noise);
+  // Text still packs; standard input and output stand for files.
+  Write("in.par", SampleText());
+  ASSERT_EQ(Run("pack in.par file.pk").status, 0);
+  ASSERT_EQ(Run("pack - - < in.par > piped.pk").status, 0);
+  EXPECT_EQ(Read("piped.pk"), Read("file.pk"));
+  ASSERT_EQ(Run("unpack --  - out.par < piped.pk").status, 0);
+  EXPECT_EQ(Read("out.par"), SampleText());
+}
+
 TEST_F(KvpackTest, ScrambleRoundTripAndWhatTheRuntimeLoads) {
   std::string text = SampleText();
   Write("in.par", text);
@@ -138,13 +160,13 @@ TEST_F(KvpackTest, RefusesBadInputWithAMessage) {
       {"unscramble good.pk out", 1, "'good.pk' is packed; unpack it first"},
       {"unscramble badkey.bin out", 1, "malformed scrambled block"},
       {"info plain.txt corrupt.pk", 1, "'corrupt.pk': the packed data is corrupt"},
-      {"pack plain.txt missing-folder/out", 1, "cannot create"},
+      {"pack plain.txt missing-folder/out", 1, "cannot write 'missing-folder/out': No such file or directory"},
       {"scramble --key '' plain.txt out", 2, "the key must be 1 to 128 bytes long"},
       {"pack --key abc plain.txt out", 2, "--key goes with --scramble"},
       {"pack --method 7 plain.txt out", 2, "the method is one of x, 5 and 4"},
       {"pack plain.txt", 2, "expected IN and OUT"},
       {"frobnicate a b", 2, "unknown command 'frobnicate'"},
-      {"pack --fast a b", 2, "unknown option --fast"},
+      {"pack --fast a b", 2, "unknown option '--fast'"},
       {"", 2, "no command"},
   };
   for (const Case& c : cases) {
