@@ -39,11 +39,11 @@ TEST(CommandRegistration, FaultyTablesAreRefusedAndLeaveTheTableAsItWas) {
 }
 
 TEST(CommandRegistration, ARegisteredHandlerRunsAndCannotBeReplaced) {
-  // DIRDIALOG belongs to an area that is not built; no other test of this
-  // process uses it.
-  const CommandHandler table[] = {{"DIRDIALOG", PrintMarker}};
+  // PRINTER FLUSH belongs to an area that is not built; no other test of
+  // this process uses it.
+  const CommandHandler table[] = {{"PRINTER FLUSH", PrintMarker}};
   ASSERT_TRUE(kernel::RegisterCommands(table));
-  EXPECT_EQ(RunScript("DIRDIALOG\r\nDIRDIALOGUE\r\n").output, "markermarker");
+  EXPECT_EQ(RunScript("PRINTER FLUSH\r\nPRINTER FLUSHED\r\n").output, "markermarker");
   EXPECT_FALSE(kernel::RegisterCommands(table));
 }
 
