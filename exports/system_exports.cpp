@@ -1,9 +1,10 @@
-// The system exports: MakeCDFileName, SetFileAttr and the pm functions of
-// the program manager, thin wrappers over the system area.  None of them
-// runs script code, so none can meet the end signal.
+// The system exports: MakeCDFileName, SetFileAttr, ChooseDirectory and the
+// pm functions of the program manager, thin wrappers over the system area.
+// None of them runs script code, so none can meet the end signal.
 #include <cstdint>
 
 #include "kavrel.h"
+#include "system/directory_dialog.h"
 #include "system/file_services.h"
 #include "system/programs.h"
 
@@ -16,6 +17,8 @@ KAVREL_API char KAVREL_CALL MakeCDFileName(char* name) { return sys::MakeCdFileN
 KAVREL_API int32_t KAVREL_CALL SetFileAttr(const char* pattern, uint32_t andMask, uint32_t orMask, int32_t recursive) {
   return sys::SetFileAttr(pattern, andMask, orMask, recursive != 0);
 }
+
+KAVREL_API int32_t KAVREL_CALL ChooseDirectory(KavrelChooseDirectory* block) { return sys::ChooseDirectory(block); }
 
 KAVREL_API int32_t KAVREL_CALL pmCreateGroup(const char* group, const char* groupFile) {
   return sys::PmCreateGroup(group, groupFile);

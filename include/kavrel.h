@@ -1403,6 +1403,26 @@ KAVREL_API char KAVREL_CALL MakeCDFileName(char *name);
    matched, else 0. */
 KAVREL_API int32_t KAVREL_CALL SetFileAttr(const char *pattern, uint32_t andMask, uint32_t orMask, int32_t recursive);
 
+/* The parameter block of ChooseDirectory: 280 bytes on every build.  The
+   texts are addresses below 4 GiB (from Malloc or Strdup, or a script's
+   variables), 0 for the dialog's own text. */
+typedef struct KavrelChooseDirectory {
+  uint32_t size;        /* must be 280 */
+  KavrelWindow owner;   /* the dialog's owner, 0 for none */
+  uint32_t caption;     /* the dialog's title ("Verzeichnis ausw\xE4hlen") */
+  uint32_t okText;      /* the OK button's text ("OK") */
+  uint32_t cancelText;  /* the Cancel button's text ("Abbruch") */
+  char path[256];       /* in: the folder to start at; out: the choice */
+  uint32_t flags;       /* not read */
+} KavrelChooseDirectory;
+
+/* Lets the person choose a folder (the window system's directory dialog:
+   headless, the scripted input's "choose" answers; on a desktop the
+   desktop's chooser).  Returns 1 for OK, with the chosen folder in path as
+   the person gave it and ending in '\'; 0 for Cancel, path unchanged; -1
+   for a null block or a size field other than 280, without a dialog. */
+KAVREL_API int32_t KAVREL_CALL ChooseDirectory(KavrelChooseDirectory *block);
+
 /* The program-manager commands, carried out as desktop entries in the
    user's applications folder (a folder per group, a .desktop file per
    item).  Each returns 1 when its command could be sent and 0 otherwise;

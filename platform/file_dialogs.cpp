@@ -60,7 +60,8 @@ bool HasExtension(const std::string& name) {
 
 // Whether the answer passes the dialog's checks; why it does not otherwise.
 // path receives the native path of the choice.
-bool Accept(const FileDialogRequest& request, std::string answer, std::string& path, std::string& why) {
+// answer receives the default extension where the save dialog adds it.
+bool Accept(const FileDialogRequest& request, std::string& answer, std::string& path, std::string& why) {
   if (answer.empty()) {
     why = "no name";
     return false;
@@ -123,6 +124,7 @@ FileDialogResult ShowFileDialog(const FileDialogRequest& request) {
     if (Accept(request, answer, path, why)) {
       result.chosen = true;
       result.path = path;
+      result.name = answer;
       Note(request, "chosen " + path);
       return result;
     }

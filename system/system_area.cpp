@@ -20,6 +20,7 @@ constexpr kernel::CommandHandler kSystemCommands[] = {
     {"CDNAME", CmdCdName},
     {"CHDIR", CmdChDir},
     {"DEL", CmdDel},
+    {"DIRDIALOG", CmdDirDialog},
     {"DISKFREE", CmdDiskFree},
     {"EXIST", CmdExist},
     {"FATTR", CmdFAttr},

@@ -22,6 +22,7 @@ void CmdRmDir(ParFile&);
 void CmdChDir(ParFile&);
 void CmdDiskFree(ParFile&);
 void CmdCdName(ParFile&);
+void CmdDirDialog(ParFile&);  // dirdialog_command.cpp
 
 // ---- profiles and the registry (settings_commands.cpp) --------------------
 void CmdIniIGet(ParFile&);

@@ -250,6 +250,11 @@ class SdlDisplay final : public WindowBackend, public ClockSource, public Displa
     return ShowBox(parent, text, caption, style);
   }
 
+  // The desktop's own chooser answers file dialogs (platform/dialogs.h).
+  bool DialogAnswer(const FileDialogRequest& request, std::string& answer, bool& cancel) override {
+    return DesktopDialogAnswer(request, answer, cancel);
+  }
+
   // ClockSource
   uint64_t Milliseconds() override { return Time(); }
   void Sleep(uint32_t milliseconds) override { SDL_Delay(milliseconds); }

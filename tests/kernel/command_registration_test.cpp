@@ -1,5 +1,5 @@
 // Registering the areas' command handlers with the command table: faulty
-// tables are refused whole, and a registered handler is what the line runs.
+// tables are refused, and the handlers the areas registered stay.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,34 +17,27 @@ using kernel::CommandHandler;
 
 void PrintMarker(kernel::ParFile&) { std::printf("marker"); }
 
+// Every word of the language has its handler now, so a faulty table can only
+// be shown refused: nothing of it replaces what the areas registered.
 TEST(CommandRegistration, FaultyTablesAreRefusedAndLeaveTheTableAsItWas) {
   struct Case {
     const char* what;
     std::vector<CommandHandler> table;
   };
   const Case cases[] = {
-      {"a name the table does not know", {{"DIRDIALOG", PrintMarker}, {"DIRDIALOGUES", PrintMarker}}},
-      {"a name with a handler already (SET is the kernel's)", {{"DIRDIALOG", PrintMarker}, {"SET", PrintMarker}}},
+      {"a name the table does not know", {{"SETTLE", PrintMarker}}},
+      {"a name with a handler already (SET is the kernel's)", {{"SET", PrintMarker}}},
       {"a family word registered by its second word alone", {{"OPEN", PrintMarker}}},
-      {"the same name twice in one table", {{"DIRDIALOG", PrintMarker}, {"DIRDIALOG", PrintMarker}}},
-      {"a null handler", {{"DIRDIALOG", nullptr}}},
+      {"a known name beside an unknown one", {{"CPRINT", PrintMarker}, {"NO SUCH WORD", PrintMarker}}},
+      {"a null handler", {{"INC", nullptr}}},
   };
   for (const Case& c : cases) EXPECT_FALSE(kernel::RegisterCommands(c.table)) << c.what;
-  // Nothing of the refused tables went in: DIRDIALOG still has no handler
-  // and SET keeps the kernel's.
-  std::string name = "registration.par";
-  EXPECT_EQ(RunScript("DIRDIALOG\r\n", name).output,
-            "Error: Command 'DIRDIALOG' is not available yet in file registration.par,line 1\n");
-  EXPECT_EQ(RunScript("VAR x\r\nSET x, 7\r\nCPRINT {\"%d\", x}\r\n").output, "7");
+  EXPECT_EQ(RunScript("VAR x\r\nSET x, 7\r\nINC x\r\nCPRINT {\"%d\", x}\r\n").output, "8");
 }
 
-TEST(CommandRegistration, ARegisteredHandlerRunsAndCannotBeReplaced) {
-  // DIRDIALOG belongs to an area that is not built; no other test of this
-  // process uses it.
-  const CommandHandler table[] = {{"DIRDIALOG", PrintMarker}};
-  ASSERT_TRUE(kernel::RegisterCommands(table));
-  EXPECT_EQ(RunScript("DIRDIALOG\r\nDIRDIALOGUE\r\n").output, "markermarker");
-  EXPECT_FALSE(kernel::RegisterCommands(table));
+// A word spelt two ways runs one handler under both.
+TEST(CommandRegistration, BothSpellingsRunTheOneHandler) {
+  EXPECT_EQ(RunScript("VAR x\r\nSET x, 1\r\nROL x, 1\r\nROLL x, 1\r\nCPRINT {\"%d\", x}\r\n").output, "4");
 }
 
 TEST(CommandRegistrationDeathTest, AnAreaRegisteringAgainIsCaughtByItsAssertion) {

@@ -53,7 +53,8 @@ TEST(CommandTable, UnknownAndUnbuiltCommands) {
       {"FILE SAVEAS", "Interpreter: String variable expected in file %s,line 1"},
       {"WIN IGET", "Interpreter: String variable expected in file %s,line 1"},
       {"DIR 21, \"*\"", "Error: Invalid array: 21 in file %s,line 1"},
-      {"DIRDIALOG", "Error: Command 'DIRDIALOG' is not available yet in file %s,line 1"},
+      // DIRD is enough to name DIRDIALOG, which then wants its first string.
+      {"DIRD", "Interpreter: String variable expected in file %s,line 1"},
       {"DEF 0, \"A\"", "Error: Illegal active page 0 in file %s,line 1"},
       {"ROLL", "Interpreter: Numeric variable expected in file %s,line 1"},
       {"SPRITE 11, 1", "Error: SPRITE: Illegal page number 11 in file %s,line 1"},

@@ -3,6 +3,8 @@
 // load leaves nothing behind (no open descriptor, no out-of-memory report).
 #pragma once
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -68,7 +70,9 @@ class SoundFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("kavrel_") + info->test_suite_name() + "_" + info->name();
+    // The process id too: other checkouts may run the same test at once.
+    std::string name = std::string("kavrel_") + info->test_suite_name() + "_" + info->name() + "_" +
+                       std::to_string(::getpid());
     for (char& c : name)
       if (c == '/') c = '_';
     dir_ = fs::temp_directory_path() / name;
