@@ -389,6 +389,44 @@ TEST_F(PositionTest, SequencerPausesResumesAndSeeksWhereItIsTold) {
   EXPECT_NEAR(testing::DominantFrequency(rec, 4800 * 441 / 10 + 4410, 8820, kOutputRate), 440.0, 8.0);
 }
 
+TEST_F(PositionTest, ASeekInAFullChordSilencesTheSynthesiserWithoutMakingItAnew) {
+  if (SoundFontPath().empty()) GTEST_SKIP() << "no General MIDI soundfont installed";
+  // Sixteen channels of four-note chords held for two seconds: many voices
+  // with long releases.
+  std::vector<MidiTrack> tracks;
+  for (int ch = 0; ch < 16; ++ch) {
+    MidiTrack t;
+    t.Event(0, {0xC0 | ch, ch * 7});
+    for (int k = 0; k < 4; ++k) t.Event(0, {0x90 | ch, 50 + 5 * k, 120});
+    t.Event(1920, {0x80 | ch, 50, 0});
+    for (int k = 1; k < 4; ++k) t.Event(0, {0x80 | ch, 50 + 5 * k, 0});
+    tracks.push_back(t.End());
+  }
+  std::string song = Write("chords.mid", MidiFile(1, 480, tracks));
+  uint32_t dev = 0;
+  ASSERT_EQ(Open(kMciDevTypeSequencer, song, &dev), kMciOk);
+  ASSERT_EQ(Play(dev), kMciOk);
+  At(1000);
+  const uint64_t builds = SynthesiserBuilds();
+  ASSERT_GE(builds, 1u);
+  for (uint32_t to : {500u, 0u}) {
+    ASSERT_EQ(Command(dev, kMciSeek, kMciTo, to), kMciOk);
+    EXPECT_EQ(Status(dev, kMciStatusPosition), to);
+  }
+  At(1500);
+  EXPECT_EQ(SynthesiserBuilds(), builds) << "the seeks reused the synthesiser";
+  ASSERT_EQ(Play(dev), kMciOk);
+  At(2000);
+  ASSERT_EQ(Command(dev, kMciStop), kMciOk);
+  At(2500);
+  EXPECT_EQ(SynthesiserBuilds(), builds);
+  auto rec = Recording();
+  EXPECT_GT(Peak(rec, 100, 1000), 3000);
+  // Silence from the seek (within a block) until the play at 1500, and from the stop.
+  EXPECT_EQ(Peak(rec, 1002, 1500), 0);
+  EXPECT_GT(Peak(rec, 1500, 2000), 3000) << "the chords sound again from the start of the song";
+}
+
 TEST_F(PositionTest, CdPausesResumesAndSeeksToATrack) {
   Write("cd/track01.wav", testing::ToneWave(44100, 2, 440, 0.5, 44100));
   Write("cd/track02.wav", testing::ToneWave(44100, 2, 660, 0.5, 44100));
