@@ -8,7 +8,9 @@
 #include "kernel/commands.h"
 #include "kernel/hooks.h"
 #include "media/sound_commands.h"
+#include "media/sound_player.h"
 #include "media/video_commands.h"
+#include "present/present_commands.h"
 
 namespace kavrel::media {
 
@@ -38,6 +40,11 @@ constexpr kernel::CommandHandler kMediaCommands[] = {
     {"XSAMPLE VOLUME", CmdXSampleVolume},
 };
 
+// A sound cue of FRAME ANI: the one-sound player stops what it plays and
+// starts the cue's sound without waiting.  A sound that cannot be played
+// leaves the animation silent, as it does SAMPLE.
+void PlayFrameSoundCue(kernel::Task*, const char* name) { PlayerPlay(name, kPlayAsync | kPlayNoDefault); }
+
 // At a task's end the video goes first: its sound plays through the mixer.
 void ReleaseMedia(kernel::Task* task) {
   ReleaseVideoState(task);
@@ -50,6 +57,7 @@ void RegisterMediaArea() {
   [[maybe_unused]] bool registered = kernel::RegisterCommands(kMediaCommands);
   assert(registered && "a media command name the table does not know, or one registered twice");
   kernel::SetMediaHooks({.createMedia = CreateSoundState, .releaseMedia = ReleaseMedia});
+  present::SetFrameSoundCue(PlayFrameSoundCue);
 }
 
 }  // namespace kavrel::media

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "base/errors.h"
 #include "kernel/command_support.h"
@@ -16,6 +17,7 @@
 #include "media/sound_buffer.h"
 #include "media/sound_player.h"
 #include "media/video_commands.h"
+#include "platform/media_device.h"
 #include "platform/platform.h"
 #include "platform/window_system.h"
 #include "vars/var_table.h"
@@ -158,6 +160,15 @@ int32_t ScriptVolumeToDecibels(int32_t volume) {
 
 void CreateSoundState(Task* task) {
   if (task->sound) return;
+  // The application's own soundfont for its songs, a Windows path from the
+  // folder it starts in, taken whole now so that a later change of folder
+  // keeps it; without the setting KAVREL_SOUNDFONT or the installed one serves.
+  std::string font = platform::ProfileString("startup", "soundfont", "", task->profilePath);
+  if (!font.empty()) {
+    font = platform::ResolvePath(font.c_str());
+    if (!font.empty() && font[0] != '/') font = platform::CurrentDirectory() + "/" + font;
+  }
+  platform::SetSoundFont(font);
   auto* s = new SoundState;
   s->savedCount = std::min(kSavedVolumes, platform::WaveOutDeviceCount());
   for (int i = 0; i < s->savedCount; ++i) s->savedVolumes[i] = platform::WaveOutVolume(i);

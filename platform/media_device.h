@@ -132,6 +132,10 @@ uint32_t SendMediaCommand(MediaDeviceId device, uint32_t command, uint32_t flags
 void SetSoundFont(const std::string& path);
 // The soundfont a sequencer would load now, resolved; empty when none exists.
 std::string SoundFontPath();
+// How many times the process's synthesiser has been made (each loads its
+// soundfont, about 0.2 s for a full GM font).  Stops, seeks and plays from
+// a new place reuse the one there is.
+uint64_t SynthesiserBuilds();
 
 // Auxiliary audio devices (the classic aux API): the CD line is device 0
 // while a CD drive is configured, named "CD Audio"; none otherwise.  Its

@@ -32,6 +32,7 @@ struct Synth {
   fluid_synth_t* synth = nullptr;
   std::string font;  // the soundfont it has loaded
   SequencerDevice* owner = nullptr;
+  uint64_t builds = 0;
 };
 
 Synth& TheSynth() {
@@ -62,6 +63,7 @@ fluid_synth_t* SynthFor(const std::string& font) {
   }
   fluid_synth_t* synth = new_fluid_synth(s.settings);
   if (!synth) return nullptr;
+  ++s.builds;
   if (fluid_synth_sfload(synth, font.c_str(), 1) == FLUID_FAILED) {
     delete_fluid_synth(synth);
     return nullptr;
@@ -99,16 +101,32 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, size_t 
   return bytes.size() <= limit;
 }
 
+// Blocks rendered at most while the last voices die away after they were
+// switched off (about 23 ms of sound).
+constexpr int kSilenceBlocks = 16;
+
+bool BlockSilent(const float* block) {
+  return std::all_of(block, block + kBlock * 2, [](float v) { return v == 0.0f; });
+}
+
 // The synthesiser with every voice gone and the channels at their
-// defaults.  FIXME: voices in their release survive all-sounds-off here
-// (FluidSynth 2.3 keeps them active), so when any are left the synthesiser
-// is made anew, which reloads the soundfont (about 0.2 s for FluidR3).
+// defaults.  Notes off and sounds off on every channel take the voices off
+// when the next block is rendered; the reset comes after that block,
+// because a reset sent with them leaves the voices sounding on in their
+// release (FluidSynth 2.3).  Only a synthesiser that still has voices after
+// kSilenceBlocks is made anew, which reloads the soundfont.
 fluid_synth_t* Silence(fluid_synth_t* synth) {
-  for (int ch = 0; ch < fluid_synth_count_midi_channels(synth); ++ch) fluid_synth_all_sounds_off(synth, ch);
-  fluid_synth_system_reset(synth);
+  for (int ch = 0; ch < fluid_synth_count_midi_channels(synth); ++ch) {
+    fluid_synth_all_notes_off(synth, ch);
+    fluid_synth_all_sounds_off(synth, ch);
+  }
   float scratch[kBlock * 2];
   fluid_synth_write_float(synth, kBlock, scratch, 0, 2, scratch, 1, 2);
-  if (fluid_synth_get_active_voice_count(synth) == 0) return synth;
+  fluid_synth_system_reset(synth);
+  for (int i = 0; i < kSilenceBlocks; ++i) {
+    fluid_synth_write_float(synth, kBlock, scratch, 0, 2, scratch, 1, 2);
+    if (fluid_synth_get_active_voice_count(synth) == 0 && BlockSilent(scratch)) return synth;
+  }
   Synth& s = TheSynth();
   const std::string font = s.font;
   delete_fluid_synth(s.synth);
@@ -259,6 +277,11 @@ class SequencerDevice : public MediaDevice {
 };
 
 }  // namespace
+
+uint64_t SynthesiserBuilds() {
+  auto lock = LockAudio();
+  return TheSynth().builds;
+}
 
 std::unique_ptr<MediaDevice> OpenSequencerDevice(uint32_t flags, const MediaParams& params, uint32_t* error) {
   if (!(flags & kMciOpenElement) || params.element.empty()) {

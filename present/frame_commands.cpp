@@ -246,10 +246,12 @@ void RunPlay(ParFile& par, const char* command, Play& play) {
     for (;;) {
       const uint32_t due = ws::TickCount() + static_cast<uint32_t>(play.delay);
       int32_t entry = play.hasSequence ? play.sequence[static_cast<size_t>(position)] : position;
-      if (play.hasSequence && entry < 0 && !(entry & kDissolveFlag)) {
-        // A sound cue: the k-th sound name starts; no frame, no delay.
+      if (play.hasSequence && entry < 0) {
+        // A sound cue: the k-th sound name starts; no frame, no delay.  The
+        // dissolve flag is not looked at: every bit of a negative entry may
+        // be set (-1 has them all), and entries below -10 are skipped.
         const int32_t k = -entry;
-        if (k <= 10 && static_cast<size_t>(k) <= play.sounds.size() && !play.sounds[k - 1].empty()) {
+        if (k >= 1 && k <= 10 && static_cast<size_t>(k) <= play.sounds.size() && !play.sounds[k - 1].empty()) {
           if (!soundCue) base::report_error(base::kError, "%s: sound cues are not available yet", command);
           soundCue(task, play.sounds[k - 1].c_str());
         }

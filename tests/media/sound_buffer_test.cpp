@@ -1,6 +1,7 @@
 // Sound buffers and wave streams: compressed waves decode to what sox
-// decodes from the same file, the DS exports check their handles, and a
-// stream plays its whole file through its small buffer and says so.
+// decodes from the same file, the DS exports check their handles and load
+// from a module's resources, and a stream plays its whole file through its
+// small buffer and posts its end to its window.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -16,8 +17,10 @@
 #include "media/wave_decode.h"
 #include "media/wave_stream.h"
 #include "platform/audio.h"
+#include "platform/headless/headless_window_system.h"
 #include "platform/platform.h"
 #include "platform/window_system.h"
+#include "tests/support/media_files.h"
 
 namespace kavrel::media {
 namespace {
@@ -161,6 +164,142 @@ TEST_F(SoundBufferTest, StreamPlaysTheWholeFileAndPostsItsEnd) {
   Sox("-n -r 22050 -c 1 -e ima-adpcm " + Path("ima.wav") + " synth 0.5 sine 440");
   EXPECT_EQ(PlayWaveStream(platform::kNoWindow, &system, Path("ima.wav").c_str()), nullptr);  // not PCM
   EXPECT_EQ(PlayWaveStream(platform::kNoWindow, nullptr, wav.c_str()), nullptr);
+}
+
+// A module's resource folder with a tone wave of 441 Hz (100 frames a
+// period at 44100) at half scale, 0.25 s, and a quieter one.
+TEST_F(SoundBufferTest, DsBuffersLoadFromAModulesResources) {
+  fs::create_directories(dir_ / "SOUNDS.res" / "WAVE");
+  {
+    std::ofstream(dir_ / "SOUNDS.res" / "WAVE" / "TONE", std::ios::binary)
+        << testing::ToneWave(44100, 1, 441, 0.5, 11025);
+    std::ofstream(dir_ / "SOUNDS.res" / "WAVE" / "#7", std::ios::binary)
+        << testing::ToneWave(44100, 1, 441, 0.25, 11025);
+    std::ofstream(dir_ / "SOUNDS.res" / "WAVE" / "JUNK", std::ios::binary) << "RIFF not a wave at all";
+  }
+  void* module = platform::OpenResourceModule(Path("SOUNDS.DLL").c_str());
+  ASSERT_NE(module, nullptr);
+  KavrelSoundSystem* ds = KavrelCreateSoundSystem();
+  // Names match without regard to case.
+  KavrelSoundBuffer* buf = DSCreateBufferRsc(ds, module, "tone", "wave");
+  ASSERT_NE(buf, nullptr);
+  EXPECT_EQ(DSPlayBuffer(buf, 0), 0) << "the resource was loaded";
+  Tick(500);
+  EXPECT_EQ(DSGetStatus(buf), 0);
+  std::vector<int16_t> rec;
+  ASSERT_TRUE(platform::AudioRecording(rec));
+  ASSERT_GE(rec.size(), 2u * 22050);
+  int peak = 0;
+  for (size_t i = 0; i < 11025; ++i) peak = std::max(peak, std::abs(int{rec[2 * i]}));
+  EXPECT_NEAR(peak, 16384, 40);
+  for (size_t i = 11025; i < 22050; ++i) ASSERT_EQ(rec[2 * i], 0) << i;
+  EXPECT_NEAR(testing::DominantFrequency(rec, 0, 8000, 44100), 441, 1);
+
+  // A numbered resource replaces the sound; a missing or broken one leaves
+  // the buffer with what it held.
+  EXPECT_EQ(DSLoadResource(buf, ds, module, reinterpret_cast<const char*>(uintptr_t{7}), "WAVE"), 1);
+  EXPECT_EQ(DSLoadResource(buf, ds, module, "MISSING", "WAVE"), 0);
+  EXPECT_EQ(DSLoadResource(buf, ds, module, "JUNK", "WAVE"), 0);
+  EXPECT_EQ(DSLoadResource(buf, ds, module, "TONE", "BITMAP"), 0);
+  EXPECT_EQ(DSPlayBuffer(buf, 0), 0);
+  Tick(500);
+  ASSERT_TRUE(platform::AudioRecording(rec));
+  peak = 0;
+  for (size_t i = 22050; i < 22050 + 11025; ++i) peak = std::max(peak, std::abs(int{rec[2 * i]}));
+  EXPECT_NEAR(peak, 8192, 40) << "the numbered resource #7 plays";
+
+  // A resource that is not there still gives the empty buffer, which cannot play.
+  KavrelSoundBuffer* empty = DSCreateBufferRsc(ds, module, "MISSING", "WAVE");
+  ASSERT_NE(empty, nullptr);
+  EXPECT_NE(DSPlayBuffer(empty, 0), 0);
+  EXPECT_EQ(DSLoadResource(empty, ds, module, "#7", "WAVE"), 1) << "#7 is the number 7";
+  EXPECT_EQ(DSPlayBuffer(empty, 0), 0);
+  DSDeleteBuffer(empty);
+  DSDeleteBuffer(buf);
+  EXPECT_EQ(DSLoadResource(buf, ds, module, "TONE", "WAVE"), 0) << "a deleted buffer";
+  KavrelReleaseSoundSystem(ds);
+}
+
+// The end message of a stream, on the headless window system whose virtual
+// clock drives the mixer.
+class WaveEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::CloseAudioOutput();
+    dir_ = fs::temp_directory_path() / ("kavrel_waveend_" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+    ASSERT_TRUE(platform::RegisterClass(platform::WindowClass{"WaveEndTest", platform::DefWindowProc, 0, 0, 0}));
+    window_ = platform::CreateWindow("WaveEndTest", "waves", platform::kWsVisible, 0, 0, 50, 50);
+    ASSERT_NE(window_, platform::kNoWindow);
+  }
+  void TearDown() override {
+    platform::DestroyWindow(window_);
+    platform::UnregisterClass("WaveEndTest");
+    platform::CloseAudioOutput();
+    fs::remove_all(dir_);
+  }
+  // Moves the clock in steps of 10 ms for ms and gives the times (from the
+  // start) at which the end message was taken from the queue, with its
+  // lParam.
+  std::vector<std::pair<uint64_t, intptr_t>> RunFor(uint64_t ms) {
+    std::vector<std::pair<uint64_t, intptr_t>> ends;
+    for (uint64_t t = 0; t < ms; t += 10) {
+      ws_.Sleep(10);
+      platform::Message m;
+      while (platform::PeekMessage(m, window_, platform::kKavrelMsgWaveEnd, platform::kKavrelMsgWaveEnd,
+                                   platform::kPmRemove)) {
+        EXPECT_EQ(m.wParam, 0u);
+        ends.emplace_back(ws_.Milliseconds(), m.lParam);
+      }
+    }
+    return ends;
+  }
+
+  platform::headless::HeadlessWindowSystem ws_{
+      platform::headless::Options{320, 200, 0x000000, platform::headless::kNoTimeLimit}};
+  fs::path dir_;
+  platform::Handle window_ = platform::kNoWindow;
+};
+
+TEST_F(WaveEndTest, TheEndIsPostedOnceAfterTheLastSampleWasHeard) {
+  // 1.5 s of 22050 Hz 16-bit mono: more than the stream's 1.2-second buffer.
+  const std::string wav = (dir_ / "long.wav").string();
+  std::ofstream(wav, std::ios::binary) << testing::ToneWave(22050, 1, 441, 0.5, 33075);
+  platform::SoundSystem system;
+  WaveStream* s = PlayWaveStream(window_, &system, wav.c_str());
+  ASSERT_NE(s, nullptr);
+  auto ends = RunFor(3000);
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0].second, reinterpret_cast<intptr_t>(s));
+  // After the file's 1500 ms, within a refill period or two.
+  EXPECT_GE(ends[0].first, 1500u);
+  EXPECT_LE(ends[0].first, 1600u);
+  std::vector<int16_t> rec;
+  ASSERT_TRUE(platform::AudioRecording(rec));
+  ASSERT_GE(rec.size(), 2u * 44100 * 2);
+  int before = 0, after = 0;
+  for (size_t i = 66150 - 2205; i < 66150 - 20; ++i) before = std::max(before, std::abs(int{rec[2 * i]}));
+  for (size_t i = 66150 + 20; i < rec.size() / 2; ++i) after = std::max(after, std::abs(int{rec[2 * i]}));
+  EXPECT_GT(before, 15000) << "the file's last 50 ms were heard";
+  EXPECT_EQ(after, 0) << "and nothing after them";
+  CloseWaveStream(s);
+  EXPECT_TRUE(RunFor(200).empty());
+}
+
+TEST_F(WaveEndTest, AStreamClosedBeforeItsEndPostsNothing) {
+  const std::string wav = (dir_ / "long.wav").string();
+  std::ofstream(wav, std::ios::binary) << testing::ToneWave(22050, 1, 441, 0.5, 33075);
+  platform::SoundSystem system;
+  WaveStream* s = PlayWaveStream(window_, &system, wav.c_str());
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(RunFor(1000).empty());
+  CloseWaveStream(s);
+  EXPECT_TRUE(RunFor(1500).empty());
+  // A stream without a window plays to its end without posting anywhere.
+  s = PlayWaveStream(platform::kNoWindow, &system, wav.c_str());
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(RunFor(2500).empty());
+  CloseWaveStream(s);
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 // volumes, and the commands' errors.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "media/sound_commands.h"
 #include "platform/audio.h"
@@ -236,6 +239,72 @@ TEST_F(SoundScenario, SongWithAnEmptyNameStopsAndAMissingFilePlaysNothing) {
   system_->SetTimeLimit(1000);
   EXPECT_EQ(Run(""), 0);
   EXPECT_EQ(debug_, "missing 0\nstopped -1\n");
+}
+
+// The soundfont of an application's profile ([startup] soundfont=, a
+// Windows path from its folder) comes before KAVREL_SOUNDFONT, which comes
+// before the installed one.  The fonts are links to the installed font.
+class SoundFontScenario : public SoundScenario {
+ protected:
+  void SetUp() override {
+    SoundScenario::SetUp();
+    if (const char* env = getenv("KAVREL_SOUNDFONT")) savedEnv_ = env, hadEnv_ = true;
+    unsetenv("KAVREL_SOUNDFONT");
+    platform::SetSoundFont("");
+    installed_ = platform::SoundFontPath();
+    if (installed_.empty()) GTEST_SKIP() << "no General MIDI soundfont installed";
+    std::filesystem::create_directories(dir_ + "/FONTS");
+    std::filesystem::create_symlink(installed_, dir_ + "/FONTS/gm.sf2");
+    std::filesystem::create_symlink(installed_, dir_ + "/env.sf2");
+    setenv("KAVREL_SOUNDFONT", (dir_ + "/env.sf2").c_str(), 1);
+  }
+  void TearDown() override {
+    if (hadEnv_) setenv("KAVREL_SOUNDFONT", savedEnv_.c_str(), 1);
+    else unsetenv("KAVREL_SOUNDFONT");
+    platform::SetSoundFont("");
+    SoundScenario::TearDown();
+  }
+  // Starts the application with the profile lines ini and plays a note of
+  // A4 from 500 ms; the soundfont the task chose.
+  std::string PlayWith(const std::string& ini) {
+    MidiTrack t;
+    t.Event(0, {0xC0, 0}).Event(480, {0x90, 69, 110}).Event(480, {0x80, 69, 0}).End();
+    Write("A.MID", MidiFile(0, 480, {t}));
+    App(Lines({"if event=EV_INIT", "  song \"A.MID\", 0", "end", "return 0"}), "return 0\r\n", ini);
+    EXPECT_TRUE(Build());
+    std::string font = platform::SoundFontPath();
+    system_->SetTimeLimit(1200);
+    EXPECT_EQ(Run(""), 0);
+    return font;
+  }
+  static bool EndsWith(const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+  }
+
+  std::string installed_, savedEnv_;
+  bool hadEnv_ = false;
+};
+
+TEST_F(SoundFontScenario, TheProfilesSoundfontComesFirst) {
+  // Matched without regard to case, like every Windows path.
+  const std::string font = PlayWith("soundfont=fonts\\GM.SF2\r\n");
+  EXPECT_EQ(font, dir_ + "/FONTS/gm.sf2");
+  auto rec = Recording();
+  EXPECT_GE(FirstSound(rec), 22050u);
+  EXPECT_NEAR(DominantFrequency(rec, 22050 + 4410, 8820, platform::kOutputRate), 440.0, 8.0);
+}
+
+TEST_F(SoundFontScenario, WithoutTheSettingTheEnvironmentChooses) {
+  const std::string font = PlayWith("");
+  EXPECT_TRUE(EndsWith(font, "/env.sf2")) << font;
+  EXPECT_NE(FirstSound(Recording()), SIZE_MAX);
+}
+
+TEST_F(SoundFontScenario, AMissingSoundfontOfTheProfileGivesSilence) {
+  // The setting is the application's choice: a font it names that is not
+  // there leaves the songs silent instead of playing another one.
+  EXPECT_EQ(PlayWith("soundfont=NONE.SF2\r\n"), "");
+  EXPECT_EQ(FirstSound(Recording()), SIZE_MAX);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The media devices heard through the virtual output: a MIDI note at its
-// time and pitch, tempo changes, the end of a song, and a CD folder's
-// tracks, lengths, positions and playing.
+// time and pitch, tempo changes, the end of a song, a CD folder's tracks,
+// lengths, positions and playing, and where each device stands after a
+// pause, a resume and a seek.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -289,6 +290,182 @@ TEST_F(CdTest, CueSheetTracksOfOneImage) {
   clock_.now = 500;
   auto rec = Recording();
   EXPECT_NEAR(testing::DominantFrequency(rec, 4410, 4410, kOutputRate), 880.0, 10.0);
+}
+
+// ---- pause, resume and seek ----------------------------------------------
+
+class PositionTest : public MediaDeviceTest {
+ protected:
+  // Moves the virtual clock to ms and mixes up to it.
+  void At(uint64_t ms) {
+    clock_.now = ms;
+    AudioClockMoved();
+  }
+  uint32_t Command(uint32_t device, uint32_t command, uint32_t flags = 0, uint32_t to = 0) {
+    MediaParams p;
+    p.to = to;
+    return SendMediaCommand(device, command, flags, p);
+  }
+  // The loudest sample of the left channel from ms to ms.
+  int Peak(const std::vector<int16_t>& rec, uint64_t fromMs, uint64_t toMs) {
+    int peak = 0;
+    for (size_t i = fromMs * 441 / 10; i < toMs * 441 / 10 && 2 * i < rec.size(); ++i)
+      peak = std::max(peak, std::abs(int{rec[2 * i]}));
+    return peak;
+  }
+};
+
+TEST_F(PositionTest, WaveDevicePausesResumesAndSeeksWhereItIsTold) {
+  // Two seconds of 440 Hz.
+  std::string wav = Write("a.wav", testing::ToneWave(44100, 1, 440, 0.5, 88200));
+  uint32_t dev = 0;
+  ASSERT_EQ(Open(kMciDevTypeWaveAudio, wav, &dev), kMciOk);
+  ASSERT_EQ(Play(dev), kMciOk);
+  At(300);
+  ASSERT_EQ(Command(dev, kMciPause), kMciOk);
+  EXPECT_EQ(Status(dev, kMciStatusPosition), 300u);
+  At(1000);
+  EXPECT_EQ(Status(dev, kMciStatusPosition), 300u) << "a paused device stands still";
+  EXPECT_EQ(Status(dev, kMciStatusMode), kMciModeStop);
+  ASSERT_EQ(Command(dev, kMciResume), kMciOk);
+  EXPECT_EQ(Status(dev, kMciStatusMode), kMciModePlay);
+  At(1400);
+  EXPECT_EQ(Status(dev, kMciStatusPosition), 700u);
+  // A seek stops where it lands; a play goes on from there to the end.
+  ASSERT_EQ(Command(dev, kMciSeek, kMciTo, 1500), kMciOk);
+  EXPECT_EQ(Status(dev, kMciStatusPosition), 1500u);
+  EXPECT_EQ(Status(dev, kMciStatusMode), kMciModeStop);
+  At(2000);
+  EXPECT_EQ(Status(dev, kMciStatusPosition), 1500u);
+  ASSERT_EQ(Play(dev), kMciOk);
+  At(2600);
+  EXPECT_EQ(Status(dev, kMciStatusMode), kMciModeStop) << "the last 500 ms played";
+  EXPECT_EQ(Status(dev, kMciStatusPosition), 2000u);
+  // A seek past the end stands at the end.
+  ASSERT_EQ(Command(dev, kMciSeek, kMciTo, 99999), kMciOk);
+  EXPECT_EQ(Status(dev, kMciStatusPosition), 2000u);
+  auto rec = Recording();
+  EXPECT_GT(Peak(rec, 10, 290), 15000);
+  EXPECT_EQ(Peak(rec, 302, 998), 0) << "silence while paused";
+  EXPECT_GT(Peak(rec, 1010, 1390), 15000);
+  EXPECT_EQ(Peak(rec, 1402, 1998), 0) << "silence after the seek";
+  EXPECT_GT(Peak(rec, 2010, 2490), 15000);
+  EXPECT_EQ(Peak(rec, 2502, 2600), 0) << "the end of the file at 2500";
+}
+
+TEST_F(PositionTest, SequencerPausesResumesAndSeeksWhereItIsTold) {
+  if (SoundFontPath().empty()) GTEST_SKIP() << "no General MIDI soundfont installed";
+  // A note at 1000 ms of the song, 500 ms long.
+  std::string song = Write("a.mid", MidiFile(0, 480, {OneNote(960)}));
+  uint32_t dev = 0;
+  ASSERT_EQ(Open(kMciDevTypeSequencer, song, &dev), kMciOk);
+  ASSERT_EQ(Status(dev, kMciStatusLength), 1500u);
+  ASSERT_EQ(Play(dev), kMciOk);
+  At(400);
+  ASSERT_EQ(Command(dev, kMciPause), kMciOk);
+  EXPECT_NEAR(Status(dev, kMciStatusPosition), 400, 2);
+  At(2000);
+  EXPECT_NEAR(Status(dev, kMciStatusPosition), 400, 2) << "a paused song stands still";
+  EXPECT_EQ(Status(dev, kMciStatusMode), kMciModeStop);
+  // Resumed at 2000: the note, 600 ms ahead in the song, sounds at 2600.
+  ASSERT_EQ(Command(dev, kMciResume), kMciOk);
+  At(2800);
+  EXPECT_NEAR(Status(dev, kMciStatusPosition), 1200, 2);
+  // Seek back to 200 in the note at 2800 and play at 4000: the note comes
+  // again at 4800.
+  ASSERT_EQ(Command(dev, kMciSeek, kMciTo, 200), kMciOk);
+  EXPECT_EQ(Status(dev, kMciStatusPosition), 200u);
+  At(4000);
+  EXPECT_EQ(Status(dev, kMciStatusPosition), 200u);
+  ASSERT_EQ(Play(dev), kMciOk);
+  At(6000);
+  EXPECT_EQ(Status(dev, kMciStatusMode), kMciModeStop);
+  EXPECT_EQ(Status(dev, kMciStatusPosition), 1500u);
+  auto rec = Recording();
+  EXPECT_EQ(FirstLoud(rec, 0), FirstLoud(rec, 2600 * 441 / 10 - 100)) << "nothing before the resumed note";
+  EXPECT_NEAR(FirstLoud(rec, 0), 2600 * 441 / 10, 64 + 441);
+  // The seek cut the note off at once.
+  EXPECT_NEAR(FirstLoud(rec, 2810 * 441 / 10), 4800 * 441 / 10, 64 + 441);
+  EXPECT_NEAR(testing::DominantFrequency(rec, 4800 * 441 / 10 + 4410, 8820, kOutputRate), 440.0, 8.0);
+}
+
+TEST_F(PositionTest, ASeekInAFullChordSilencesTheSynthesiserWithoutMakingItAnew) {
+  if (SoundFontPath().empty()) GTEST_SKIP() << "no General MIDI soundfont installed";
+  // Sixteen channels of four-note chords held for two seconds: many voices
+  // with long releases.
+  std::vector<MidiTrack> tracks;
+  for (int ch = 0; ch < 16; ++ch) {
+    MidiTrack t;
+    t.Event(0, {0xC0 | ch, ch * 7});
+    for (int k = 0; k < 4; ++k) t.Event(0, {0x90 | ch, 50 + 5 * k, 120});
+    t.Event(1920, {0x80 | ch, 50, 0});
+    for (int k = 1; k < 4; ++k) t.Event(0, {0x80 | ch, 50 + 5 * k, 0});
+    tracks.push_back(t.End());
+  }
+  std::string song = Write("chords.mid", MidiFile(1, 480, tracks));
+  uint32_t dev = 0;
+  ASSERT_EQ(Open(kMciDevTypeSequencer, song, &dev), kMciOk);
+  ASSERT_EQ(Play(dev), kMciOk);
+  At(1000);
+  const uint64_t builds = SynthesiserBuilds();
+  ASSERT_GE(builds, 1u);
+  for (uint32_t to : {500u, 0u}) {
+    ASSERT_EQ(Command(dev, kMciSeek, kMciTo, to), kMciOk);
+    EXPECT_EQ(Status(dev, kMciStatusPosition), to);
+  }
+  At(1500);
+  EXPECT_EQ(SynthesiserBuilds(), builds) << "the seeks reused the synthesiser";
+  ASSERT_EQ(Play(dev), kMciOk);
+  At(2000);
+  ASSERT_EQ(Command(dev, kMciStop), kMciOk);
+  At(2500);
+  EXPECT_EQ(SynthesiserBuilds(), builds);
+  auto rec = Recording();
+  EXPECT_GT(Peak(rec, 100, 1000), 3000);
+  // Silence from the seek (within a block) until the play at 1500, and from the stop.
+  EXPECT_EQ(Peak(rec, 1002, 1500), 0);
+  EXPECT_GT(Peak(rec, 1500, 2000), 3000) << "the chords sound again from the start of the song";
+}
+
+TEST_F(PositionTest, CdPausesResumesAndSeeksToATrack) {
+  Write("cd/track01.wav", testing::ToneWave(44100, 2, 440, 0.5, 44100));
+  Write("cd/track02.wav", testing::ToneWave(44100, 2, 660, 0.5, 44100));
+  Write("cd/track03.wav", testing::ToneWave(44100, 2, 880, 0.5, 44100));
+  ::setenv("KAVREL_CDROM", (dir_ / "cd").c_str(), 1);
+  uint32_t dev = 0;
+  ASSERT_EQ(Open(kMciDevTypeCdAudio, "", &dev), kMciOk);
+  MediaParams format;
+  format.timeFormat = kMciFormatTmsf;
+  ASSERT_EQ(SendMediaCommand(dev, kMciSet, kMciSetTimeFormat, format), kMciOk);
+  auto tmsf = [](uint32_t t, uint32_t m, uint32_t s, uint32_t f) { return t | m << 8 | s << 16 | f << 24; };
+  ASSERT_EQ(Play(dev, kMciFrom, tmsf(1, 0, 0, 0)), kMciOk);
+  At(600);  // 45 CD frames into track 1
+  ASSERT_EQ(Command(dev, kMciPause), kMciOk);
+  EXPECT_EQ(Status(dev, kMciStatusPosition), tmsf(1, 0, 0, 45));
+  At(1500);
+  EXPECT_EQ(Status(dev, kMciStatusPosition), tmsf(1, 0, 0, 45));
+  EXPECT_EQ(Status(dev, kMciStatusMode), kMciModeStop);
+  // Resumed: the rest of track 1 and on into track 2.
+  ASSERT_EQ(Command(dev, kMciResume), kMciOk);
+  At(2000);
+  EXPECT_EQ(Status(dev, kMciStatusPosition), tmsf(2, 0, 0, 7));  // 1.1 s of the disc: 0.1 s into track 2
+  EXPECT_EQ(Status(dev, kMciStatusCurrentTrack), 2u);
+  // A seek to track 3 stops there; the play from it is 880 Hz.
+  ASSERT_EQ(Command(dev, kMciSeek, kMciTo, tmsf(3, 0, 0, 0)), kMciOk);
+  EXPECT_EQ(Status(dev, kMciStatusPosition), tmsf(3, 0, 0, 0));
+  EXPECT_EQ(Status(dev, kMciStatusMode), kMciModeStop);
+  At(2500);
+  ASSERT_EQ(Play(dev), kMciOk);
+  At(2800);
+  EXPECT_EQ(Status(dev, kMciStatusPosition), tmsf(3, 0, 0, 22));
+  EXPECT_EQ(Command(dev, kMciSeek, kMciTo, tmsf(4, 0, 0, 0)), kMciErrOutOfRange) << "a track the disc lacks";
+  auto rec = Recording();
+  EXPECT_NEAR(testing::DominantFrequency(rec, 100 * 441 / 10, 4410, kOutputRate), 440.0, 8.0);
+  EXPECT_EQ(Peak(rec, 602, 1498), 0) << "silence while paused";
+  EXPECT_NEAR(testing::DominantFrequency(rec, 1520 * 441 / 10, 2205, kOutputRate), 440.0, 8.0);
+  EXPECT_NEAR(testing::DominantFrequency(rec, 1910 * 441 / 10, 2205, kOutputRate), 660.0, 8.0);
+  EXPECT_EQ(Peak(rec, 2002, 2498), 0) << "silence after the seek";
+  EXPECT_NEAR(testing::DominantFrequency(rec, 2550 * 441 / 10, 4410, kOutputRate), 880.0, 12.0);
 }
 
 }  // namespace

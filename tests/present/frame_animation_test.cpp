@@ -14,7 +14,9 @@
 #include "present/events.h"
 #include "present/frame_sequence.h"
 #include "present/page.h"
+#include "platform/audio.h"
 #include "tests/present/scenario.h"
+#include "tests/support/media_files.h"
 #include "tools/kvfra/fra_builder.h"
 #include "tools/kvsprite/image_io.h"
 
@@ -368,6 +370,43 @@ TEST_F(FrameScenario, SequencesChooseTheFramesAndTheirOrder) {
   // Frames 3, 1, 1, 1, 2: the position ends at 4 on frame 2.
   EXPECT_EQ(debug_, "r=-1 break=4\n");
   EXPECT_EQ(PagePixels(0, 0, 100, 90), pictures[2].pixels);
+}
+
+TEST_F(FrameScenario, SoundCuesStopTheSoundThatPlaysAndStartTheirOwn) {
+  platform::CloseAudioOutput();  // the recording starts with this run's clock
+  const auto pictures = Pictures(4);
+  WriteAnimation(pictures, kvfra::FrameStyle::kRelative);
+  // 441 Hz (100 frames a period) and 882 Hz tones of a second, at 0.3 of full scale.
+  Write("ONE.WAV", ToneWave(44100, 1, 441, 0.3, 44100));
+  Write("TWO.WAV", ToneWave(44100, 1, 882, 0.3, 44100));
+  App(Lines({"if event=EV_KEYDN", "  frame ani 0, \"$1AB$2C$3\", \"ONE.WAV,TWO.WAV|\", 100 -> @1",
+             "  cprint \"r=%i break=%i\", @1, frame_break", "  return 0", "end", "if event=EV_INIT",
+             "  page open 1, 100, 90", "  frame init \"ANI.BMP\"", "  frame start 1", "end", "return 0"}));
+  ASSERT_TRUE(Build());
+  EXPECT_EQ(Run("1000 type \"a\"\n2500 end\n"), 0);
+  // Cue 1 at 1000 with frame A, B at 1100, cue 2 at 1200 with C; cue 3
+  // names no sound and the play ends on C.
+  EXPECT_EQ(debug_, "r=-1 break=4\n");
+  EXPECT_EQ(PagePixels(0, 0, 100, 90), pictures[3].pixels);
+  std::vector<int16_t> rec;
+  ASSERT_TRUE(platform::AudioRecording(rec));
+  platform::CloseAudioOutput();
+  ASSERT_GE(rec.size(), 2u * 44100 * 2);
+  size_t first = 0;
+  while (first < rec.size() / 2 && rec[2 * first] == 0) ++first;
+  EXPECT_GE(first, 44100u);
+  EXPECT_LE(first, 44102u);
+  auto peak = [&](size_t from, size_t to) {
+    int p = 0;
+    for (size_t i = from; i < to; ++i) p = std::max(p, std::abs(int{rec[2 * i]}));
+    return p;
+  };
+  EXPECT_NEAR(DominantFrequency(rec, 44100 + 2205, 4410, 44100), 441, 2);
+  EXPECT_NEAR(DominantFrequency(rec, 52920 + 2205, 4410, 44100), 882, 4);
+  // One sound at a time: the first stopped when the second started, which
+  // plays its second to the end.
+  EXPECT_NEAR(peak(52920 + 100, 52920 + 44100 - 100), 0.3 * 32767, 60);
+  EXPECT_EQ(peak(52920 + 44100 + 10, rec.size() / 2), 0);
 }
 
 struct OpenCase {
