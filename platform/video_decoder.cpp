@@ -4,7 +4,10 @@
 #include "platform/video_decoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+
+#include "platform/cinepak_changes.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -21,7 +24,18 @@ namespace kavrel::platform {
 // Nearest-colour table
 // ---------------------------------------------------------------------------
 
-NearestColourTable::NearestColourTable(const PaletteEntry* palette) {
+namespace {
+
+uint64_t NextTableSerial() {
+  static std::atomic<uint64_t> serial{0};
+  return ++serial;
+}
+
+}  // namespace
+
+NearestColourTable::NearestColourTable() : serial_(NextTableSerial()) {}
+
+NearestColourTable::NearestColourTable(const PaletteEntry* palette) : serial_(NextTableSerial()) {
   for (int i = 0; i < 256; ++i) palette_[i] = {palette[i].red, palette[i].green, palette[i].blue, 0};
   // Each 5-bit level stands for the middle of its 8 values of 8 bits.
   for (int c = 0; c < 32768; ++c) {
@@ -85,6 +99,23 @@ int64_t SeekMemory(void* opaque, int64_t offset, int whence) {
   return to;
 }
 
+// One row of 24-bit pixels through a nearest-colour table; r is the offset
+// of red in a pixel (0 or 2), blue at 2 - r.
+void ConvertRgbRow(const uint8_t* src, uint8_t* out, int n, int r, const uint8_t* table) {
+  const int b = 2 - r;
+  auto index = [&](const uint8_t* c) { return (c[r] & 0xF8u) << 7 | (c[1] & 0xF8u) << 2 | c[b] >> 3; };
+  int x = 0;
+  // Four pixels a step: their lookups do not wait on each other.
+  for (; x + 4 <= n; x += 4, src += 12) {
+    const uint32_t i0 = index(src), i1 = index(src + 3), i2 = index(src + 6), i3 = index(src + 9);
+    out[x] = table[i0];
+    out[x + 1] = table[i1];
+    out[x + 2] = table[i2];
+    out[x + 3] = table[i3];
+  }
+  for (; x < n; ++x, src += 3) out[x] = table[index(src)];
+}
+
 // One frame of the index: its timestamp and whether decoding may start there.
 struct IndexEntry {
   int64_t time;
@@ -112,6 +143,15 @@ struct VideoDecoder::State {
   std::vector<int16_t> sound;
   PcmFormat soundFormat{};
   std::vector<uint16_t> rgb;  // conversion scratch
+
+  // Cinepak only: the blocks written by the packets sent since the last
+  // picture kept, and those changed since the 8-bit picture was made.
+  std::unique_ptr<CinepakChanges> pending, unconverted;
+  uint64_t pictureSerial = 0;  // counts the pictures kept
+  // The 8-bit picture of Picture8 and what it was made from.
+  std::vector<uint8_t> out8;
+  int outWidth = 0, outHeight = 0;
+  uint64_t outTable = 0, outPicture = 0;
 
   ~State() {
     sws_freeContext(scaler);
@@ -147,6 +187,7 @@ struct VideoDecoder::State {
       if (r != AVERROR(EAGAIN)) {
         // A broken stream: start over from the next packet.
         avcodec_flush_buffers(video);
+        if (pending) pending->MarkAll();
       }
       if (drained) return false;
       for (;;) {
@@ -157,7 +198,10 @@ struct VideoDecoder::State {
           break;
         }
         const bool ours = packet->stream_index == videoStream;
-        if (ours) r = avcodec_send_packet(video, packet);
+        if (ours) {
+          if (pending) pending->Apply({packet->data, static_cast<size_t>(packet->size)});
+          r = avcodec_send_packet(video, packet);
+        }
         av_packet_unref(packet);
         if (ours && r != AVERROR_INVALIDDATA) break;
       }
@@ -173,6 +217,7 @@ struct VideoDecoder::State {
         av_seek_frame(format, videoStream, index[0].time, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0)
       return false;
     avcodec_flush_buffers(video);
+    if (pending) pending->MarkAll();
     drained = false;
     lastOut = k - 1;
     return true;
@@ -198,6 +243,11 @@ struct VideoDecoder::State {
         av_frame_unref(picture);
         av_frame_move_ref(picture, frame);
         decoded = got;
+        ++pictureSerial;
+        if (pending) {
+          unconverted->Merge(*pending);
+          pending->Clear();
+        }
         return true;
       }
       av_frame_unref(frame);
@@ -307,6 +357,10 @@ bool OpenState(VideoDecoder::State& s, const char* path, std::string* error) {
   if (!s.video) return Fail(error, name + ": unknown video codec");
   s.audioStream = av_find_best_stream(s.format, AVMEDIA_TYPE_AUDIO, -1, s.videoStream, nullptr, 0);
   if (s.audioStream >= 0) s.audio = OpenCodec(s.format->streams[s.audioStream]);
+  if (s.video->codec_id == AV_CODEC_ID_CINEPAK && s.video->width > 0 && s.video->height > 0) {
+    s.pending = std::make_unique<CinepakChanges>(s.video->width, s.video->height);
+    s.unconverted = std::make_unique<CinepakChanges>(s.video->width, s.video->height);
+  }
   s.packet = av_packet_alloc();
   s.frame = av_frame_alloc();
   s.picture = av_frame_alloc();
@@ -400,13 +454,10 @@ void VideoDecoder::ConvertTo8(uint8_t* pixels, int pitch, int width, int height,
   // size: one table lookup a pixel.
   const auto fmt = static_cast<AVPixelFormat>(p->format);
   if ((fmt == AV_PIX_FMT_RGB24 || fmt == AV_PIX_FMT_BGR24) && width == p->width && height == p->height) {
-    const int r = fmt == AV_PIX_FMT_RGB24 ? 0 : 2, b = 2 - r;
-    for (int y = 0; y < height; ++y) {
-      const uint8_t* src = p->data[0] + static_cast<ptrdiff_t>(y) * p->linesize[0];
-      uint8_t* out = pixels + static_cast<ptrdiff_t>(y) * pitch;
-      for (int x = 0; x < width; ++x, src += 3)
-        out[x] = table.Lookup(static_cast<uint16_t>((src[r] >> 3) << 10 | (src[1] >> 3) << 5 | src[b] >> 3));
-    }
+    const int r = fmt == AV_PIX_FMT_RGB24 ? 0 : 2;
+    for (int y = 0; y < height; ++y)
+      ConvertRgbRow(p->data[0] + static_cast<ptrdiff_t>(y) * p->linesize[0],
+                    pixels + static_cast<ptrdiff_t>(y) * pitch, width, r, table.Entries());
     return;
   }
   // The same size needs no filter; scaling uses a bilinear one.
@@ -423,6 +474,67 @@ void VideoDecoder::ConvertTo8(uint8_t* pixels, int pitch, int width, int height,
     uint8_t* out = pixels + static_cast<ptrdiff_t>(y) * pitch;
     for (int x = 0; x < width; ++x) out[x] = table.Lookup(src[x]);
   }
+}
+
+const uint8_t* VideoDecoder::Picture8(int width, int height, const NearestColourTable& table) {
+  State& s = *s_;
+  const AVFrame* p = s.picture;
+  if (s.decoded < 0 || width < 1 || height < 1 || !p->data[0] || p->width < 1 || p->height < 1) return nullptr;
+  const bool same = !s.out8.empty() && width == s.outWidth && height == s.outHeight && table.Serial() == s.outTable;
+  if (same && s.outPicture == s.pictureSerial) return s.out8.data();
+  const auto fmt = static_cast<AVPixelFormat>(p->format);
+  // Cinepak's 24-bit pictures at their own size: only the blocks written
+  // since the last conversion.
+  const bool blocks = same && s.unconverted && (fmt == AV_PIX_FMT_RGB24 || fmt == AV_PIX_FMT_BGR24) &&
+                      width == p->width && height == p->height && (width + 3) / 4 == s.unconverted->Columns() &&
+                      (height + 3) / 4 == s.unconverted->Rows();
+  if (!blocks) {
+    s.out8.assign(static_cast<size_t>(width) * height, 0);
+    ConvertTo8(s.out8.data(), width, width, height, table);
+  } else if (s.unconverted->Any()) {
+    const CinepakChanges& map = *s.unconverted;
+    const int r = fmt == AV_PIX_FMT_RGB24 ? 0 : 2;
+    const uint8_t* entries = table.Entries();
+    for (int by = 0; by < map.Rows(); ++by) {
+      const int y0 = by * 4, rows = std::min(4, height - y0);
+      for (int bx = 0; bx < map.Columns();) {
+        const CinepakChanges::Block mark = map.At(bx, by);
+        if (mark == CinepakChanges::kUnchanged) {
+          ++bx;
+          continue;
+        }
+        const int x0 = bx * 4;
+        if (mark == CinepakChanges::kQuarters && rows == 4 && x0 + 4 <= width) {
+          // One colour per 2 x 2 quarter: one lookup each.
+          for (int qy = 0; qy < 4; qy += 2) {
+            const uint8_t* src = p->data[0] + static_cast<ptrdiff_t>(y0 + qy) * p->linesize[0] + x0 * 3;
+            uint8_t* out = s.out8.data() + static_cast<size_t>(y0 + qy) * width + x0;
+            for (int qx = 0; qx < 4; qx += 2) {
+              const uint8_t* c = src + qx * 3;
+              const uint8_t v = entries[(c[r] & 0xF8u) << 7 | (c[1] & 0xF8u) << 2 | c[2 - r] >> 3];
+              out[qx] = out[qx + 1] = out[width + qx] = out[width + qx + 1] = v;
+            }
+          }
+          ++bx;
+          continue;
+        }
+        // A run of blocks needing every pixel, converted row by row.
+        int end = bx + 1;
+        while (end < map.Columns() && map.At(end, by) == CinepakChanges::kChanged) ++end;
+        const int x1 = std::min(end * 4, width);
+        for (int y = y0; y < y0 + rows; ++y)
+          ConvertRgbRow(p->data[0] + static_cast<ptrdiff_t>(y) * p->linesize[0] + x0 * 3,
+                        s.out8.data() + static_cast<size_t>(y) * width + x0, x1 - x0, r, entries);
+        bx = end;
+      }
+    }
+  }
+  if (s.unconverted) s.unconverted->Clear();
+  s.outWidth = width;
+  s.outHeight = height;
+  s.outTable = table.Serial();
+  s.outPicture = s.pictureSerial;
+  return s.out8.data();
 }
 
 }  // namespace kavrel::platform

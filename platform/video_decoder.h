@@ -35,13 +35,18 @@ inline constexpr uint32_t kMaxVideoSoundBytes = 64u << 20;
 // indexed by red << 10 | green << 5 | blue.
 class NearestColourTable {
  public:
-  NearestColourTable() = default;
+  NearestColourTable();
   explicit NearestColourTable(const PaletteEntry* palette);
   // Whether the table was built for this palette.
   bool Matches(const PaletteEntry* palette) const;
   uint8_t Lookup(uint16_t rgb555) const { return table_[rgb555 & 0x7FFF]; }
+  const uint8_t* Entries() const { return table_; }
+  // A number of its own for every table built (copies share it), so a
+  // conversion can tell whether its pixels were made with this table.
+  uint64_t Serial() const { return serial_; }
 
  private:
+  uint64_t serial_;
   PaletteEntry palette_[256] = {};
   uint8_t table_[32768] = {};
 };
@@ -79,6 +84,15 @@ class VideoDecoder {
   // the table into pixels (rows pitch bytes apart, top row first).  Does
   // nothing before the first picture or for sizes below 1.
   void ConvertTo8(uint8_t* pixels, int pitch, int width, int height, const NearestColourTable& table);
+
+  // The last decoded picture as width x height 8-bit pixels (rows width
+  // bytes apart) through the table, the same pixels ConvertTo8 gives, kept
+  // by the decoder: asked again at the same size with the same table, only
+  // what changed since is converted (for Cinepak, the blocks its frames
+  // wrote; nothing when the picture is the same).  Valid until the next
+  // call or the decoder's end; null before the first picture or for sizes
+  // below 1.
+  const uint8_t* Picture8(int width, int height, const NearestColourTable& table);
 
   // The sound track as interleaved 16-bit samples (mono or stereo) at
   // SoundFormat().rate; empty without a sound track.

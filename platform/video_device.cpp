@@ -40,7 +40,10 @@ struct VideoDevice::State {
   int displayWidth = 0, displayHeight = 0;
   PaletteEntry palette[256];
   std::unique_ptr<NearestColourTable> table;
-  std::vector<uint8_t> shown;  // displayWidth x displayHeight
+  // The picture on show: the decoder's 8-bit pixels, valid until the next
+  // Render.
+  const uint8_t* shown = nullptr;
+  int shownWidth = 0, shownHeight = 0;
 
   std::unique_ptr<SoundSystem> soundSystem;
   std::unique_ptr<SoundBuffer> sound;
@@ -66,9 +69,11 @@ struct VideoDevice::State {
 
   void Render() {
     if (!table) table = std::make_unique<NearestColourTable>(palette);
-    shown.resize(static_cast<size_t>(displayWidth) * displayHeight);
-    decoder->ConvertTo8(shown.data(), displayWidth, displayWidth, displayHeight, *table);
-    PaintPixels(window, 0, 0, shown.data(), displayWidth, displayWidth, displayHeight, palette);
+    shown = decoder->Picture8(displayWidth, displayHeight, *table);
+    if (!shown) return;
+    shownWidth = displayWidth;
+    shownHeight = displayHeight;
+    PaintPixels(window, 0, 0, shown, shownWidth, shownWidth, shownHeight, palette);
   }
 
   void Show(int32_t frame) {
@@ -178,8 +183,7 @@ intptr_t DisplayProc(Handle window, uint32_t message, uintptr_t wParam, intptr_t
     case kWmPaint: {
       PaintInfo paint;
       if (BeginPaint(window, paint)) {
-        if (!s->shown.empty())
-          PaintPixels(window, 0, 0, s->shown.data(), s->displayWidth, s->displayWidth, s->displayHeight, s->palette);
+        if (s->shown) PaintPixels(window, 0, 0, s->shown, s->shownWidth, s->shownWidth, s->shownHeight, s->palette);
         EndPaint(window);
       }
       return 0;
@@ -348,10 +352,10 @@ void VideoDevice::SetPalette(const PaletteEntry* palette) {
 }
 
 bool VideoDevice::Picture(std::vector<uint8_t>& pixels, int& width, int& height) const {
-  if (s_->shown.empty()) return false;
-  pixels = s_->shown;
-  width = s_->displayWidth;
-  height = s_->displayHeight;
+  if (!s_->shown) return false;
+  pixels.assign(s_->shown, s_->shown + static_cast<size_t>(s_->shownWidth) * s_->shownHeight);
+  width = s_->shownWidth;
+  height = s_->shownHeight;
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/audio.h"
@@ -111,6 +112,56 @@ TEST_F(VideoFiles, ScaledPicturesKeepTheirColour) {
   ASSERT_TRUE(d->DecodeFrame(6));
   EXPECT_EQ(MiddleIndex(*d, 128, 96), 6);
   EXPECT_EQ(MiddleIndex(*d, 32, 24), 6);
+}
+
+// The decoder's kept 8-bit picture, brought up to date where frames wrote,
+// is always the picture converted whole: playing on, jumping, showing one
+// frame twice, a new palette, another size.  The test pattern moves only in
+// part of each picture, so most frames convert a few blocks.
+TEST_F(VideoFiles, TheKeptPictureAlwaysEqualsTheWholeConversion) {
+  const std::filesystem::path pattern = VideoFolder() / "pattern-cinepak.avi";
+  if (!std::filesystem::exists(pattern)) {
+    const std::filesystem::path scratch = VideoFolder() / (std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                                           std::to_string(getpid()) + "-pattern.avi");
+    std::filesystem::create_directories(VideoFolder());
+    const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc=s=96x64:r=10:d=2 -c:v cinepak \"" +
+                                scratch.string() + "\"";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::filesystem::rename(scratch, pattern);
+  }
+  PaletteEntry first[256], second[256];
+  for (int i = 0; i < 256; ++i) {
+    first[i] = {uint8_t((i & 7) * 36), uint8_t(((i >> 3) & 7) * 36), uint8_t((i >> 6) * 85), 0};
+    second[i] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 5), 0};
+  }
+  const NearestColourTable one(first), two(second);
+  for (const std::string& file : {pattern.string(), MakeVideo(VideoFolder(), "cinepak.avi", "cinepak")}) {
+    SCOPED_TRACE(file);
+    std::string error;
+    auto d = VideoDecoder::Open(file, &error);
+    ASSERT_TRUE(d) << error;
+    const int w = d->Width(), h = d->Height();
+    struct Step {
+      int frame;
+      const NearestColourTable* table;
+      int width, height;
+    };
+    std::vector<Step> steps;
+    for (int n = 0; n < d->FrameCount(); ++n) steps.push_back({n, &one, w, h});
+    for (int n : {5, 6, 6, 3, 4, 19, 0, 1, 2}) steps.push_back({n, &one, w, h});
+    for (int n : {3, 4, 5}) steps.push_back({n, &two, w, h});
+    for (int n : {6, 7}) steps.push_back({n, &one, w / 2, h / 2});
+    for (int n : {8, 9, 10}) steps.push_back({n, &one, w, h});
+    for (const Step& st : steps) {
+      SCOPED_TRACE(st.frame);
+      ASSERT_TRUE(d->DecodeFrame(st.frame));
+      std::vector<uint8_t> whole(static_cast<size_t>(st.width) * st.height, 0xEE);
+      d->ConvertTo8(whole.data(), st.width, st.width, st.height, *st.table);
+      const uint8_t* kept = d->Picture8(st.width, st.height, *st.table);
+      ASSERT_TRUE(kept);
+      ASSERT_EQ(std::vector<uint8_t>(kept, kept + whole.size()), whole);
+    }
+  }
 }
 
 TEST_F(VideoFiles, BadFilesFailToOpenWithAMessage) {
