@@ -17,6 +17,9 @@
 
 namespace fs = std::filesystem;
 
+// The exit status of a run whose display went away under it.
+static constexpr int kDisplayLost = 4;
+
 static int Usage() {
   std::fprintf(stderr,
                "usage: kavrel exec FILE [ARGS...]\n"
@@ -37,7 +40,8 @@ static int Usage() {
                "  --log FILE         writes the record of the run (headless)\n"
                "  --audio-out FILE   writes all the run's sound, silence included, as a 44100 Hz 16-bit stereo wave\n"
                "  --trace            diagnostics on and trace level 1 (the message trace lines) after start-up\n"
-               "  exit status: the message loop's result (3 when the task was ended), 2 for usage errors.\n");
+               "  exit status: the message loop's result (3 when the task was ended), 2 for usage errors,\n"
+               "               4 when the connection to the display was lost.\n");
   return 2;
 }
 
@@ -199,6 +203,12 @@ static int Run(int argc, char** argv) {
       if (previous > 1) KavrelSetTraceLevel(task, previous);
     }
     result = KavrelMessageLoop(task, 5 /* show */);
+    // A lost display ends the run whatever the scripts meant to return (the
+    // library has said so); there is nothing left to read back.
+    if (KavrelDisplayLost()) {
+      result = kDisplayLost;
+      screenshot.clear();
+    }
     // The picture as the application left it, before its windows go.
     if (!screenshot.empty() && !KavrelHeadlessWriteScreenshot(screenshot.c_str()))
       std::fprintf(stderr, "kavrel: cannot write %s\n", screenshot.c_str());

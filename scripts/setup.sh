@@ -11,6 +11,7 @@ packages=(
   sox
   liblhasa-dev
   libsdl2-dev libpng-dev
+  libx11-dev
   libsamplerate0-dev
   libsndfile1-dev
   xvfb xauth xdotool x11-apps
