@@ -233,6 +233,42 @@ TEST_F(SdlOnX, AltEnterLetterboxesTheWindowAndMapsClicksBack) {
   EXPECT_EQ(SDL_GetWindowFlags(native) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
 }
 
+// The applications' own full-screen mode: a window that covers the screen
+// (at scale 3 the 800x600 display is a 266x200 screen) fills the display,
+// its 798x600 image centred with a band of one pixel either side.
+TEST_F(SdlOnX, AWindowCoveringTheScreenIsShownFullScreen) {
+  Start(3);
+  ASSERT_EQ(ScreenWidth(), 266);
+  ASSERT_EQ(ScreenHeight(), 200);
+  Handle h = CreateWindow("sdlx", "Covering", kWsVisible | kWsPopup, 0, 0, 266, 200);
+  ASSERT_NE(h, kNoWindow);
+  Settle();
+  SDL_Window* native = SdlWindowOf(h);
+  ASSERT_NE(native, nullptr);
+  EXPECT_EQ(SDL_GetWindowFlags(native) & SDL_WINDOW_FULLSCREEN_DESKTOP, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  int nw = 0, nh = 0;
+  SDL_GetWindowSize(native, &nw, &nh);
+  EXPECT_EQ(nw, 800);
+  EXPECT_EQ(nh, 600);
+  ::Window w = NativeOf(h);
+  struct Click {
+    int x, y;
+    bool reaches;
+    Point client;
+  } clicks[] = {{0, 0, false, {}}, {1, 0, true, {0, 0}}, {4, 3, true, {1, 1}}, {798, 599, true, {265, 199}},
+                {799, 300, false, {}}};
+  std::vector<Point> expected;
+  for (const Click& c : clicks) {
+    SendMotion(w, c.x, c.y);
+    SendButton(w, c.x, c.y, true);
+    SendButton(w, c.x, c.y, false);
+    if (c.reaches) expected.push_back(c.client);
+  }
+  XFlush(sender_);
+  Settle();
+  EXPECT_EQ(Presses(), expected);
+}
+
 // A window larger than the display and windows moved far off it: the native
 // window keeps the client size, a position X cannot hold does not wrap into
 // view or come back as the user's move, and the pixels are right once the
