@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -217,6 +218,13 @@ class SdlDisplay final : public WindowBackend, public ClockSource, public Displa
     SDL_PushEvent(&event);  // safe from any thread
   }
 
+  // The desktop's setting as SDL knows it, else SDL's own default.
+  uint32_t DoubleClickTime() override {
+    const char* hint = SDL_GetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME);
+    long ms = hint ? std::strtol(hint, nullptr, 10) : 0;
+    return ms > 0 && ms < 10000 ? static_cast<uint32_t>(ms) : 500;
+  }
+
   int ScreenWidth() override { return screenWidth_; }
   int ScreenHeight() override { return screenHeight_; }
 
@@ -384,8 +392,9 @@ void SdlDisplay::Handle(const SDL_Event& event) {
       else if (event.button.button == SDL_BUTTON_RIGHT) button = MouseButton::kRight;
       else if (event.button.button == SDL_BUTTON_MIDDLE) button = MouseButton::kMiddle;
       else break;
-      // A double click arrives as a second press: the core's windows take
-      // no double-click messages, as a class without them gets none.
+      // A double click arrives as a second press; the window system makes
+      // it a double-click message for classes that ask (kCsDblClks) with
+      // DoubleClickTime, and Kavrel's own windows do not ask.
       if (platform::Handle h = HandleOf(event.button.windowID))
         InputMouseButton(button, event.type == SDL_MOUSEBUTTONDOWN, ScreenOf(h, event.button.x, event.button.y));
       break;

@@ -18,11 +18,15 @@ rm -rf "$work" && mkdir -p "$work" && cp -r "$scene" "$work/moving" && cp -r "$s
 sed -i '/TIMER 1, 1/d' "$work/still/PAR/MAIN.PAR"
 caption="A house, a tree and a ball"
 
+servers=()
+trap 'for s in "${servers[@]}"; do kill "$s" 2>/dev/null || true; done' EXIT
+
 run_case() {
   local name=$1 app=$2
   : >"$work/$name.display"
   Xvfb -displayfd 5 -screen 0 800x600x24 -nolisten tcp 5>"$work/$name.display" 2>/dev/null &
   local server=$!
+  servers+=("$server")
   for _ in $(seq 100); do [ -s "$work/$name.display" ] && break; sleep 0.05; done
   local display=":$(head -n 1 "$work/$name.display")"
   DISPLAY=$display timeout 20 "$kavrel" run "$app" --backend sdl --scale 1 --until 15000 \

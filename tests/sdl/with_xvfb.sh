@@ -14,6 +14,7 @@ number=$(mktemp)
 Xvfb -displayfd 5 -screen 0 "$screen" -nolisten tcp 5>"$number" 2>/dev/null &
 server=$!
 trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -f "$number"' EXIT
+trap 'exit 1' INT TERM HUP  # a timeout's signal still takes the server down
 for _ in $(seq 200); do [ -s "$number" ] && break; sleep 0.05; done
 [ -s "$number" ] || { echo "Xvfb did not start"; exit 1; }
 DISPLAY=":$(head -n 1 "$number")" "$@"
