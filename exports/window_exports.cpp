@@ -89,6 +89,4 @@ KAVREL_API int32_t KAVREL_CALL KavrelDisplayStart(const char* backend, int32_t w
 
 KAVREL_API const char* KAVREL_CALL KavrelDisplayName(void) { return present::RunDisplayName(); }
 
-KAVREL_API int32_t KAVREL_CALL KavrelDisplayLost(void) { return present::RunDisplayLost() ? 1 : 0; }
-
 }  // extern "C"

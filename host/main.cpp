@@ -17,9 +17,6 @@
 
 namespace fs = std::filesystem;
 
-// The exit status of a run whose display went away under it.
-static constexpr int kDisplayLost = 4;
-
 static int Usage() {
   std::fprintf(stderr,
                "usage: kavrel exec FILE [ARGS...]\n"
@@ -203,12 +200,6 @@ static int Run(int argc, char** argv) {
       if (previous > 1) KavrelSetTraceLevel(task, previous);
     }
     result = KavrelMessageLoop(task, 5 /* show */);
-    // A lost display ends the run whatever the scripts meant to return (the
-    // library has said so); there is nothing left to read back.
-    if (KavrelDisplayLost()) {
-      result = kDisplayLost;
-      screenshot.clear();
-    }
     // The picture as the application left it, before its windows go.
     if (!screenshot.empty() && !KavrelHeadlessWriteScreenshot(screenshot.c_str()))
       std::fprintf(stderr, "kavrel: cannot write %s\n", screenshot.c_str());

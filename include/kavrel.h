@@ -1253,11 +1253,6 @@ KAVREL_API int32_t KAVREL_CALL KavrelDisplayStart(const char *backend, int32_t w
 /* The name of the running display backend ("sdl", "headless"), null when
    none runs.  Owned by the library. */
 KAVREL_API const char *KAVREL_CALL KavrelDisplayName(void);
-/* 1 when the running display's connection to its server broke (the X
-   server ended, the session closed): the message loop has ended, the
-   library has said so on standard error, and nothing can be shown or read
-   back any more.  0 otherwise, and when no display runs. */
-KAVREL_API int32_t KAVREL_CALL KavrelDisplayLost(void);
 
 KAVREL_EXTERN_C_END
 

@@ -53,10 +53,6 @@ class Display {
   }
   // Milliseconds on the backend's clock.
   virtual uint64_t Time() const = 0;
-  // The connection to the display broke: the run has ended (the message
-  // loop was told that nothing more will arrive) and the backend shows
-  // nothing more.  The backend has said so on standard error.
-  virtual bool ConnectionLost() const { return false; }
 
  private:
   static bool Lacks(const char* what, std::string* error) {

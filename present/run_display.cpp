@@ -50,11 +50,6 @@ bool WriteRunLog(const std::string& path) {
   return display && display->WriteRunLog(path, nullptr);
 }
 
-bool RunDisplayLost() {
-  ws::Display* display = ws::ActiveDisplay();
-  return display && display->ConnectionLost();
-}
-
 int64_t RunTime() {
   ws::Display* display = ws::ActiveDisplay();
   return display ? static_cast<int64_t>(display->Time()) : -1;

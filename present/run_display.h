@@ -29,8 +29,6 @@ bool WriteRunLog(const std::string& path);
 // it the run records nothing.  False when no display runs or the file
 // cannot be created.
 bool StartRunLog(const std::string& path);
-// Whether the running display's connection broke (the run has ended).
-bool RunDisplayLost();
 // Milliseconds on the running display's clock; -1 when none runs.
 int64_t RunTime();
 // Stops the running display, if any.

@@ -1,25 +1,25 @@
 // Watching the connection to the display server: a connection that breaks
-// (the X server ends, the session is closed) ends the run with one message
-// of ours instead of Xlib's fatal message and its exit from inside a call.
+// (the X server ends, the session is closed) ends the process with one line
+// of ours and exit status kConnectionLostStatus, instead of Xlib's fatal
+// message and its exit() from inside a call, whose exit handlers then run
+// against a process in the middle of drawing.
 //
-// Xlib reports a broken connection to its I/O error handler and then exits
-// the process unless the display has an exit handler that returns.  Watch()
-// installs both for the display SDL's video driver uses; afterwards every
-// Xlib call on that display fails at once, so the backend stops using the
-// display and the message loop ends.  On drivers other than x11 (Wayland
-// reports a lost connection as an error of its own) Watch() does nothing and
-// Lost() stays false.
+// The process ends at once, from Xlib's I/O error handler: nothing can be
+// handed back to the run, because SDL goes on using the display after a
+// handler returns (it reads events that never came and crashes, or waits in
+// XIfEvent for an answer that never comes), so a run cannot end in order
+// once its display is gone.  Output files of the run are not finished.  On
+// drivers other than x11 this does nothing.
 #pragma once
 
 namespace kavrel::platform::sdl {
 
-// The line written to standard error, once, when the connection breaks.
+// The line written to standard error when the connection breaks.
 inline constexpr const char kConnectionLostMessage[] = "kavrel: the connection to the display was lost\n";
+inline constexpr int kConnectionLostStatus = 4;
 
-// Starts watching the connection of SDL's current video driver.  Call on the
-// message-loop thread after SDL's video has started; again after a restart.
+// Installs Xlib's I/O error handler for the process (any thread, any
+// display).  Call before SDL's video starts and again after it has.
 void WatchConnection();
-// Whether the watched connection broke since WatchConnection.  Any thread.
-bool ConnectionLost();
 
 }  // namespace kavrel::platform::sdl

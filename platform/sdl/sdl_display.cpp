@@ -133,7 +133,6 @@ class SdlDisplay final : public WindowBackend, public ClockSource, public Displa
     int refresh = SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
     frameInterval_ = std::max<uint64_t>(1, 1000 / static_cast<uint64_t>(refresh));
     SDL_StartTextInput();
-    WatchConnection();
     running = this;
     InstallWindowBackend(this);
     SetClockSource(this);
@@ -143,10 +142,6 @@ class SdlDisplay final : public WindowBackend, public ClockSource, public Displa
     SetClockSource(nullptr);
     InstallWindowBackend(nullptr);
     running = nullptr;
-    // On a broken connection every call that waits for the server would
-    // wait for ever (destroying a shown window waits for its unmapping):
-    // SDL's windows, renderers and cursors are left to the process's end.
-    if (sdl::ConnectionLost()) return;
     for (auto& [h, n] : natives_) Close(n);
     for (auto& [id, c] : cursors_) SDL_FreeCursor(c);
     DriverAllocations drivers;
@@ -180,13 +175,11 @@ class SdlDisplay final : public WindowBackend, public ClockSource, public Displa
   bool WriteScreenshot(const std::string& path, std::string* error) const override;
   bool ReadScreen(ScreenImage& image, std::string* error) const;
   uint64_t Time() const override { return SDL_GetTicks64() - start_; }
-  bool ConnectionLost() const override { return sdl::ConnectionLost(); }
 
   // WindowBackend
   uint64_t Now() override { return Time(); }
 
   void Pump() override {
-    CheckConnection();
     if (ended_) return;
     SDL_Event event;
     while (!ended_ && SDL_PollEvent(&event)) Handle(event);
@@ -207,7 +200,6 @@ class SdlDisplay final : public WindowBackend, public ClockSource, public Displa
     if (target != kNoDeadline) timeout = target <= now ? 0 : static_cast<int>(std::min<uint64_t>(target - now, 1000000));
     SDL_Event event;
     if (timeout < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout)) Handle(event);
-    CheckConnection();
     CheckLimit();
     return !ended_;
   }
@@ -241,7 +233,6 @@ class SdlDisplay final : public WindowBackend, public ClockSource, public Displa
   void WindowChanged(platform::Handle) override { dirty_ = true; }
 
   void CursorChanged(CursorId cursor) override {
-    if (sdl::ConnectionLost()) return;
     if (cursor == 0) {
       SDL_ShowCursor(SDL_DISABLE);
       return;
@@ -267,7 +258,6 @@ class SdlDisplay final : public WindowBackend, public ClockSource, public Displa
       answers_.pop_front();
       return answer;
     }
-    if (sdl::ConnectionLost()) return 0;  // nobody can answer: the default
     SDL_Window* parent = nullptr;
     auto it = natives_.find(GetActiveWindow());
     if (it != natives_.end()) parent = it->second.window;
@@ -285,10 +275,6 @@ class SdlDisplay final : public WindowBackend, public ClockSource, public Displa
   void HandleWindowEvent(const SDL_WindowEvent& event);
   void FlushKey(uint32_t character = 0);
   void DeliverDue();
-  // A broken connection ends the run: nothing can be shown or arrive.
-  void CheckConnection() {
-    if (!ended_ && sdl::ConnectionLost()) End("display lost");
-  }
   void CheckLimit() {
     if (!ended_ && Now() >= options_.timeLimit) End("time limit");
   }
@@ -558,7 +544,7 @@ void SdlDisplay::Show(Native& n) {
 }
 
 void SdlDisplay::Present(bool now) {
-  if (!dirty_ || sdl::ConnectionLost()) return;
+  if (!dirty_) return;
   uint64_t t = Now();
   if (!now && t < nextPresent_) return;
   DriverAllocations drivers;  // rendering reaches into the GL driver
@@ -667,10 +653,6 @@ bool SdlDisplay::WriteScreenshot(const std::string& path, std::string* error) co
 }
 
 bool SdlDisplay::ReadScreen(ScreenImage& image, std::string* error) const {
-  if (sdl::ConnectionLost()) {
-    if (error) *error = "the connection to the display was lost";
-    return false;
-  }
   // Read back from the renderers what the windows show, one screen pixel
   // from the middle of each scaled block, placed at the client areas.
   const int w = screenWidth_, h = screenHeight_;
@@ -716,22 +698,37 @@ bool InitVideo() {
   // window closing is the scripts' business, not SDL's.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  // Before SDL opens the display, and again after in case its driver put a
+  // handler of its own in.
+  WatchConnection();
+  bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  WatchConnection();
+  return started;
 }
 
 }  // namespace
 
+// The driver that Available() found showing windows: the run starts on it
+// or not at all, so that a display gone in between is no display rather than
+// SDL's next driver in line.
+namespace {
+std::string availableDriver;
+}  // namespace
+
 bool Available() {
+  availableDriver.clear();
   if (!InitVideo()) return false;
   const char* driver = SDL_GetCurrentVideoDriver();
   bool real = driver && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0 &&
               SDL_GetNumVideoDisplays() > 0;
+  if (real) availableDriver = driver;
   DriverAllocations drivers;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return real;
 }
 
 std::unique_ptr<Display> CreateDisplay(const DisplayOptions& options) {
+  if (!availableDriver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, availableDriver.c_str());
   if (!InitVideo()) {
     std::fprintf(stderr, "kavrel: SDL video cannot start: %s\n", SDL_GetError());
     return nullptr;
