@@ -30,6 +30,8 @@ class WindowBackend {
   virtual bool Wait(uint64_t deadline) = 0;
   // Another thread posted a message: end a Wait early.
   virtual void Wake() {}
+  // Milliseconds between the presses of a double click (kCsDblClks).
+  virtual uint32_t DoubleClickTime() { return 500; }
   virtual int ScreenWidth() = 0;
   virtual int ScreenHeight() = 0;
   virtual bool HasCapability(Capability capability) = 0;

@@ -15,6 +15,7 @@
 #include <bitset>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -91,6 +92,13 @@ struct State {
   CursorId nextCursor = kFirstCreatedCursor;
   Point mouse;
   Keys inputKeys;  // state the next input message carries
+  // The press a next one may complete into a double click (window 0: none).
+  struct Press {
+    Handle window = 0;
+    uint32_t message = 0;
+    uint64_t time = 0;
+    Point at;
+  } lastPress;
 };
 
 std::mutex lock;
@@ -450,6 +458,25 @@ uintptr_t MouseKeyFlags(const Keys& k) {
 }
 
 // Queues a mouse message for the capture window or the window under the point.
+// A press on a window of a kCsDblClks class that follows a press of the
+// same button on the same window soon enough and near enough is a double
+// click (the ...DBLCLK message is the ...DOWN one plus 2).
+uint32_t PressOrDoubleClickLocked(const WindowRec& w, uint32_t message, Point screen) {
+  auto cls = S().classes.find(w.className);
+  if (cls == S().classes.end() || !(cls->second.style & kCsDblClks)) return message;
+  const uint64_t now = S().backend ? S().backend->Now() : 0;
+  const uint32_t interval = S().backend ? S().backend->DoubleClickTime() : 500;
+  State::Press& last = S().lastPress;
+  const bool near = std::abs(int64_t{screen.x} - last.at.x) <= kDoubleClickSize / 2 &&
+                    std::abs(int64_t{screen.y} - last.at.y) <= kDoubleClickSize / 2;
+  if (last.window == w.handle && last.message == message && now - last.time <= interval && near) {
+    last = State::Press{};
+    return message + 2;
+  }
+  last = State::Press{w.handle, message, now, screen};
+  return message;
+}
+
 void PostMouseLocked(uint32_t message, Point screen) {
   Handle target = S().capture;
   if (!target) {
@@ -461,6 +488,8 @@ void PostMouseLocked(uint32_t message, Point screen) {
   }
   WindowRec* w = Find(target);
   if (!w) return;
+  if (message == kWmLButtonDown || message == kWmRButtonDown || message == kWmMButtonDown)
+    message = PressOrDoubleClickLocked(*w, message, screen);
   Point c = ClientOriginOnScreen(*w);
   PostLocked(target, w->thread, message, MouseKeyFlags(S().inputKeys), MakeLParam(screen.x - c.x, screen.y - c.y),
              true);

@@ -133,7 +133,16 @@ struct WindowClass {
   int windowExtra = 0;       // bytes of window words, a multiple of 4, at most kMaxWindowExtra
   uint32_t background = 0;   // 0xRRGGBB that DefWindowProc erases with, or kNoBackground
   uint32_t cursor = 0;       // the class cursor (a CursorId), 0: the arrow
+  uint32_t style = 0;        // class styles (kCsDblClks)
 };
+
+// A class style: the windows of the class get a second press of a button
+// within the backend's double-click time (WindowBackend::DoubleClickTime)
+// and kDoubleClickSize pixels of the first, on the same window, as
+// WM_xBUTTONDBLCLK instead of WM_xBUTTONDOWN; a third press is a plain press
+// again.  Windows of classes without it see every press as a press.
+inline constexpr uint32_t kCsDblClks = 0x0008u;
+inline constexpr int kDoubleClickSize = 4;  // the width and height of the area around the first press
 
 // Registers a class.  False when the name is empty or taken, the procedure is
 // null or windowExtra is not a multiple of 4 in 0 to kMaxWindowExtra.

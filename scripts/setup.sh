@@ -11,7 +11,7 @@ set -euo pipefail
 # Running: the shared libraries the runner, the library and the tools link,
 # and the faces the font table maps to.
 runtime=(
-  libsdl2-2.0-0
+  libsdl2-2.0-0 libx11-6
   libpng16-16
   libsamplerate0
   libsndfile1
@@ -27,7 +27,7 @@ runtime=(
 # Building: the compiler, CMake and the development files of those libraries.
 build=(
   build-essential cmake ninja-build pkg-config python3
-  libsdl2-dev libpng-dev
+  libsdl2-dev libpng-dev libx11-dev
   libsamplerate0-dev
   libsndfile1-dev
   libfreetype-dev

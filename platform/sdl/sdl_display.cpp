@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "platform/sdl/cursor_images.h"
 #include "platform/sdl/changed_area.h"
+#include "platform/sdl/display_connection.h"
 #include "platform/sdl/keys.h"
 #include "platform/sdl/message_boxes.h"
 #include "platform/window_backend.h"
@@ -65,7 +66,11 @@ struct Native {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   int width = 0, height = 0;      // client size in screen pixels
+  int textureWidth = 0, textureHeight = 0;  // the part of it the renderer can hold, from the top left
   Point placed;                   // client origin last given to or taken from the native window
+  SDL_Point nativeAt{};           // desktop position last given to the native window
+  SDL_Rect image{};               // where the texture is drawn, in the renderer's output pixels
+  int zoom = 1;                   // output pixels per client pixel
   std::string title;
   bool fullscreen = false;        // the application's own full-screen mode
   bool toggled = false;           // full screen by Alt+Enter
@@ -78,6 +83,18 @@ struct Frame {
   Rect client;
   std::vector<uint32_t> pixels;  // client size, 0x00RRGGBB
 };
+
+// X holds window positions in 16 bits: beyond this a position would wrap
+// back into view, so far positions stop here, well off every screen.
+constexpr int kFarthestNative = 30000;
+// And sizes in 16 bits; renderers hold less.
+constexpr int kLargestNative = 16384;
+
+int FloorDiv(int64_t a, int64_t b) {
+  int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return static_cast<int>(std::clamp<int64_t>(q, INT32_MIN, INT32_MAX));
+}
 
 Rect Intersect(const Rect& a, const Rect& b) {
   Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
@@ -203,6 +220,13 @@ class SdlDisplay final : public WindowBackend, public ClockSource, public Displa
     SDL_PushEvent(&event);  // safe from any thread
   }
 
+  // The desktop's setting as SDL knows it, else SDL's own default.
+  uint32_t DoubleClickTime() override {
+    const char* hint = SDL_GetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME);
+    long ms = hint ? std::strtol(hint, nullptr, 10) : 0;
+    return ms > 0 && ms < 10000 ? static_cast<uint32_t>(ms) : 500;
+  }
+
   int ScreenWidth() override { return screenWidth_; }
   int ScreenHeight() override { return screenHeight_; }
 
@@ -275,11 +299,33 @@ class SdlDisplay final : public WindowBackend, public ClockSource, public Displa
       if (n.window && SDL_GetWindowID(n.window) == windowId) return h;
     return 0;
   }
+  // A point in a native window's coordinates as a screen point: through
+  // the renderer's output pixels and the drawn image's integer zoom, so that
+  // every output pixel of a client pixel maps back to it (the letterbox maps
+  // outside the client area).
   Point ScreenOf(platform::Handle h, int x, int y) const {
     auto it = natives_.find(h);
     if (it == natives_.end()) return Point{x, y};
-    return Point{it->second.placed.x + x, it->second.placed.y + y};
+    const Native& n = it->second;
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(n.window, &ww, &wh);
+    if (SDL_GetRendererOutputSize(n.renderer, &ow, &oh) != 0 || ww < 1 || wh < 1) ow = ww, oh = wh;
+    int64_t px = ww > 0 ? int64_t{x} * ow / ww : x, py = wh > 0 ? int64_t{y} * oh / wh : y;
+    int64_t cx = FloorDiv(px - n.image.x, n.zoom), cy = FloorDiv(py - n.image.y, n.zoom);
+    return Point{static_cast<int>(std::clamp<int64_t>(n.placed.x + cx, INT32_MIN, INT32_MAX)),
+                 static_cast<int>(std::clamp<int64_t>(n.placed.y + cy, INT32_MIN, INT32_MAX))};
   }
+  // Where a screen point lies on the desktop, kept where X can hold it.
+  SDL_Point DesktopOf(Point screen) const {
+    auto at = [&](int origin, int v) {
+      return static_cast<int>(std::clamp<int64_t>(origin + int64_t{v} * scale_, -kFarthestNative, kFarthestNative));
+    };
+    return SDL_Point{at(desktop_.x, screen.x), at(desktop_.y, screen.y)};
+  }
+  int NativeLength(int clientLength) const {
+    return static_cast<int>(std::clamp<int64_t>(int64_t{clientLength} * scale_, 1, kLargestNative));
+  }
+  void Layout(Native& n);
   bool Open(platform::Handle h, Native& n, const Frame& f);
   void Close(Native& n) {
     DriverAllocations drivers;
@@ -348,8 +394,9 @@ void SdlDisplay::Handle(const SDL_Event& event) {
       else if (event.button.button == SDL_BUTTON_RIGHT) button = MouseButton::kRight;
       else if (event.button.button == SDL_BUTTON_MIDDLE) button = MouseButton::kMiddle;
       else break;
-      // A double click arrives as a second press: the core's windows take
-      // no double-click messages, as a class without them gets none.
+      // A double click arrives as a second press; the window system makes
+      // it a double-click message for classes that ask (kCsDblClks) with
+      // DoubleClickTime, and Kavrel's own windows do not ask.
       if (platform::Handle h = HandleOf(event.button.windowID))
         InputMouseButton(button, event.type == SDL_MOUSEBUTTONDOWN, ScreenOf(h, event.button.x, event.button.y));
       break;
@@ -410,7 +457,10 @@ void SdlDisplay::HandleWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_CLOSE: PostMessage(h, kWmClose, 0, 0); break;
     case SDL_WINDOWEVENT_MOVED: {
       if (n.fullscreen || n.toggled) break;
-      Point at{(event.data1 - desktop_.x) / scale_, (event.data2 - desktop_.y) / scale_};
+      // Where we put it (a far position held back included) is no move of the user's.
+      if (event.data1 == n.nativeAt.x && event.data2 == n.nativeAt.y) break;
+      n.nativeAt = SDL_Point{event.data1, event.data2};
+      Point at{FloorDiv(int64_t{event.data1} - desktop_.x, scale_), FloorDiv(int64_t{event.data2} - desktop_.y, scale_)};
       if (at == n.placed) break;
       n.placed = at;
       // The user moved it: the window follows, keeping its frame around the client area.
@@ -440,8 +490,9 @@ bool SdlDisplay::Open(platform::Handle h, Native& n, const Frame& f) {
   n.placed = Point{f.client.left, f.client.top};
   n.title = GetWindowText(h);
   DriverAllocations drivers;
-  n.window = SDL_CreateWindow(n.title.c_str(), desktop_.x + n.placed.x * scale_, desktop_.y + n.placed.y * scale_,
-                              std::max(1, n.width * scale_), std::max(1, n.height * scale_), flags);
+  n.nativeAt = DesktopOf(n.placed);
+  n.window = SDL_CreateWindow(n.title.c_str(), n.nativeAt.x, n.nativeAt.y, NativeLength(n.width),
+                              NativeLength(n.height), flags);
   if (!n.window) {
     std::fprintf(stderr, "kavrel: cannot open a window: %s\n", SDL_GetError());
     return false;
@@ -457,22 +508,53 @@ bool SdlDisplay::Open(platform::Handle h, Native& n, const Frame& f) {
   return true;
 }
 
-// (Re)makes the texture for the window's size and scales it by integers.
+// (Re)makes the texture for the window's size: all of it, or the top-left
+// part that the renderer can hold.
 void SdlDisplay::Fit(Native& n) {
   if (n.texture) SDL_DestroyTexture(n.texture);
   int w = std::max(1, n.width), h = std::max(1, n.height);
-  n.texture = SDL_CreateTexture(n.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
-  SDL_RenderSetLogicalSize(n.renderer, w, h);
-  SDL_RenderSetIntegerScale(n.renderer, SDL_TRUE);
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(n.renderer, &info);
+  n.textureWidth = info.max_texture_width > 0 ? std::min(w, info.max_texture_width) : w;
+  n.textureHeight = info.max_texture_height > 0 ? std::min(h, info.max_texture_height) : h;
+  n.texture = SDL_CreateTexture(n.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, n.textureWidth,
+                                n.textureHeight);
   n.shown.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0xFFFFFFFFu);  // nothing matches: all is uploaded
   n.exposed = true;
+  Layout(n);
+}
+
+// Places the image in the renderer's output: windowed at the top left at
+// the run's scale, full screen at the largest integer zoom that fits,
+// centred, the rest black.
+void SdlDisplay::Layout(Native& n) {
+  int ow = 0, oh = 0;
+  if (SDL_GetRendererOutputSize(n.renderer, &ow, &oh) != 0) SDL_GetWindowSize(n.window, &ow, &oh);
+  const int tw = std::max(1, n.textureWidth), th = std::max(1, n.textureHeight);
+  if (n.fullscreen || n.toggled) {
+    n.zoom = std::max(1, std::min(ow / tw, oh / th));
+    n.image = SDL_Rect{(ow - tw * n.zoom) / 2, (oh - th * n.zoom) / 2, tw * n.zoom, th * n.zoom};
+  } else {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(n.window, &ww, &wh);
+    n.zoom = std::max(1, ww > 0 ? scale_ * ow / ww : scale_);  // output pixels of a high-density display
+    n.image = SDL_Rect{0, 0, tw * n.zoom, th * n.zoom};
+  }
 }
 
 // Applies the full-screen state and the windowed size.
 void SdlDisplay::Show(Native& n) {
   bool full = n.fullscreen || n.toggled;
   bool isFull = (SDL_GetWindowFlags(n.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
-  if (full != isFull) SDL_SetWindowFullscreen(n.window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (full != isFull) {
+    SDL_SetWindowFullscreen(n.window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // Without a window manager nobody restores the windowed size and place.
+    if (!full) {
+      SDL_SetWindowSize(n.window, NativeLength(n.width), NativeLength(n.height));
+      n.nativeAt = DesktopOf(n.placed);
+      SDL_SetWindowPosition(n.window, n.nativeAt.x, n.nativeAt.y);
+    }
+  }
   n.exposed = true;
   dirty_ = true;
 }
@@ -542,15 +624,19 @@ void SdlDisplay::Present(bool now) {
     if (f.client.Width() != n.width || f.client.Height() != n.height) {
       n.width = f.client.Width();
       n.height = f.client.Height();
-      if (!n.fullscreen && !n.toggled) SDL_SetWindowSize(n.window, n.width * scale_, n.height * scale_);
+      if (!n.fullscreen && !n.toggled) SDL_SetWindowSize(n.window, NativeLength(n.width), NativeLength(n.height));
       Fit(n);
     }
     Point at{f.client.left, f.client.top};
     if (at != n.placed && !n.fullscreen && !n.toggled) {
       n.placed = at;
-      SDL_SetWindowPosition(n.window, desktop_.x + at.x * scale_, desktop_.y + at.y * scale_);
+      n.nativeAt = DesktopOf(at);
+      SDL_SetWindowPosition(n.window, n.nativeAt.x, n.nativeAt.y);
     }
-    Rect changed = ChangedArea(n.shown.data(), f.pixels.data(), n.width, n.height, static_cast<size_t>(n.width));
+    Layout(n);
+    // What the texture holds of the client area changed: that rectangle goes up.
+    Rect changed = ChangedArea(n.shown.data(), f.pixels.data(), n.textureWidth, n.textureHeight,
+                               static_cast<size_t>(n.width));
     if (!changed.Empty()) {
       const size_t offset = static_cast<size_t>(changed.top) * static_cast<size_t>(n.width) + static_cast<size_t>(changed.left);
       SDL_Rect r{changed.left, changed.top, changed.Width(), changed.Height()};
@@ -568,7 +654,7 @@ void SdlDisplay::Present(bool now) {
     n.exposed = false;
     SDL_SetRenderDrawColor(n.renderer, 0, 0, 0, 255);
     SDL_RenderClear(n.renderer);
-    SDL_RenderCopy(n.renderer, n.texture, nullptr, nullptr);
+    SDL_RenderCopy(n.renderer, n.texture, nullptr, &n.image);
     SDL_RenderPresent(n.renderer);
     std::lock_guard<std::mutex> guard(statsLock);
     ++stats.presents;
@@ -595,28 +681,23 @@ bool SdlDisplay::ReadScreen(ScreenImage& image, std::string* error) const {
     if (!n.renderer || !n.texture) continue;
     SDL_SetRenderDrawColor(n.renderer, 0, 0, 0, 255);
     SDL_RenderClear(n.renderer);
-    SDL_RenderCopy(n.renderer, n.texture, nullptr, nullptr);
-    SDL_Rect viewport;
-    float sx = 1, sy = 1;
-    SDL_RenderGetViewport(n.renderer, &viewport);
-    SDL_RenderGetScale(n.renderer, &sx, &sy);
-    int pw = static_cast<int>(static_cast<float>(viewport.w) * sx + 0.5f);
-    int ph = static_cast<int>(static_cast<float>(viewport.h) * sy + 0.5f);
-    if (pw < 1 || ph < 1 || n.width < 1 || n.height < 1) continue;
-    std::vector<uint32_t> back(static_cast<size_t>(pw) * static_cast<size_t>(ph));
-    if (SDL_RenderReadPixels(n.renderer, nullptr, SDL_PIXELFORMAT_RGB888, back.data(), pw * 4) != 0) {
+    SDL_RenderCopy(n.renderer, n.texture, nullptr, &n.image);
+    int ow = 0, oh = 0;
+    if (SDL_GetRendererOutputSize(n.renderer, &ow, &oh) != 0 || ow < 1 || oh < 1) continue;
+    std::vector<uint32_t> back(static_cast<size_t>(ow) * static_cast<size_t>(oh));
+    if (SDL_RenderReadPixels(n.renderer, nullptr, SDL_PIXELFORMAT_RGB888, back.data(), ow * 4) != 0) {
       if (error) *error = std::string("cannot read the window back: ") + SDL_GetError();
       return false;
     }
-    for (int y = 0; y < n.height; ++y) {
-      int sy2 = static_cast<int>((static_cast<int64_t>(y) * 2 + 1) * ph / (2 * static_cast<int64_t>(n.height)));
-      int ty = n.placed.y + y;
-      if (ty < 0 || ty >= h) continue;
-      for (int x = 0; x < n.width; ++x) {
-        int tx = n.placed.x + x;
-        if (tx < 0 || tx >= w) continue;
-        int sx2 = static_cast<int>((static_cast<int64_t>(x) * 2 + 1) * pw / (2 * static_cast<int64_t>(n.width)));
-        uint32_t p = back[static_cast<size_t>(sy2) * static_cast<size_t>(pw) + static_cast<size_t>(sx2)];
+    // One output pixel from the middle of each client pixel's block.
+    auto output = [&](int origin, int v) { return int64_t{origin} + int64_t{v} * n.zoom + n.zoom / 2; };
+    for (int y = 0; y < n.textureHeight; ++y) {
+      int64_t ty = int64_t{n.placed.y} + y, sy = output(n.image.y, y);
+      if (ty < 0 || ty >= h || sy < 0 || sy >= oh) continue;
+      for (int x = 0; x < n.textureWidth; ++x) {
+        int64_t tx = int64_t{n.placed.x} + x, sx = output(n.image.x, x);
+        if (tx < 0 || tx >= w || sx < 0 || sx >= ow) continue;
+        uint32_t p = back[static_cast<size_t>(sy) * static_cast<size_t>(ow) + static_cast<size_t>(sx)];
         uint8_t* d = rgb.data() + (static_cast<size_t>(ty) * static_cast<size_t>(w) + static_cast<size_t>(tx)) * 3;
         d[0] = static_cast<uint8_t>(p >> 16);
         d[1] = static_cast<uint8_t>(p >> 8);
@@ -633,12 +714,25 @@ bool InitVideo() {
   // window closing is the scripts' business, not SDL's.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  // Before SDL opens the display, and again after in case its driver put a
+  // handler of its own in.
+  WatchConnection();
+  bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  WatchConnection();
+  return started;
 }
 
 }  // namespace
 
+// The driver that Available() found showing windows: the run starts on it
+// or not at all, so that a display gone in between is no display rather than
+// SDL's next driver in line.
+namespace {
+std::string availableDriver;
+}  // namespace
+
 bool Available() {
+  availableDriver.clear();
   // Without a display to open there is nothing to probe, and the probes of
   // SDL's drivers print their own complaints on standard error.  With X but
   // no Wayland compositor, the Wayland driver is not tried (SDL_VIDEODRIVER
@@ -652,12 +746,14 @@ bool Available() {
   const char* driver = SDL_GetCurrentVideoDriver();
   bool real = driver && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0 &&
               SDL_GetNumVideoDisplays() > 0;
+  if (real) availableDriver = driver;
   DriverAllocations drivers;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return real;
 }
 
 std::unique_ptr<Display> CreateDisplay(const DisplayOptions& options) {
+  if (!availableDriver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, availableDriver.c_str());
   if (!InitVideo()) {
     std::fprintf(stderr, "kavrel: SDL video cannot start: %s\n", SDL_GetError());
     return nullptr;

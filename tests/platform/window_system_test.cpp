@@ -519,3 +519,54 @@ TEST_F(WindowSystemTest, CenterWindowKeepsTheSize) {
 
 }  // namespace
 }  // namespace kavrel::platform
+
+namespace kavrel::platform {
+namespace {
+
+// Double clicks: only windows of a kCsDblClks class get them, for a second
+// press of the same button on the same window within the double-click time
+// and size; a third press is a press again.  Kavrel's own windows have no
+// such class style, so every press of a double click reaches the scripts.
+TEST_F(WindowSystemTest, DoubleClicksOnlyForClassesThatAskAndWithinTimeAndSize) {
+  ASSERT_TRUE(RegisterClass(WindowClass{"Dbl", TestProc, 0, 0x000000, 0, kCsDblClks}));
+  Handle dbl = CreateWindow("dbl", "Dbl", kWsVisible | kWsPopup, 0, 0, 100, 100);
+  Handle plain = Top(150, 0, 100, 100, kWsVisible | kWsPopup);
+  ASSERT_NE(dbl, kNoWindow);
+  ASSERT_NE(plain, kNoWindow);
+  Drain();
+  struct Press {
+    uint64_t wait;  // virtual milliseconds before the press
+    MouseButton button;
+    Point at;
+    uint32_t message;  // what the window gets
+  } presses[] = {
+      {0, MouseButton::kLeft, {10, 10}, kWmLButtonDown},
+      {500, MouseButton::kLeft, {12, 8}, kWmLButtonDblClk},   // the last millisecond, two pixels off
+      {100, MouseButton::kLeft, {12, 8}, kWmLButtonDown},     // a third press starts again
+      {501, MouseButton::kLeft, {12, 8}, kWmLButtonDown},     // too late
+      {10, MouseButton::kLeft, {15, 8}, kWmLButtonDown},      // too far
+      {10, MouseButton::kRight, {15, 8}, kWmRButtonDown},     // another button
+      {10, MouseButton::kLeft, {15, 8}, kWmLButtonDown},
+      {10, MouseButton::kMiddle, {15, 8}, kWmMButtonDown},
+      {10, MouseButton::kMiddle, {15, 8}, kWmMButtonDblClk},
+      {10, MouseButton::kLeft, {160, 10}, kWmLButtonDown},    // the class without the style
+      {10, MouseButton::kLeft, {160, 10}, kWmLButtonDown},
+  };
+  for (const Press& p : presses) {
+    ws.Advance(p.wait);
+    seen.clear();
+    InputMouseButton(p.button, true, p.at);
+    InputMouseButton(p.button, false, p.at);
+    Drain();
+    std::vector<uint32_t> buttons;
+    for (const Seen& s : seen)
+      if (s.message >= kWmLButtonDown && s.message <= kWmMButtonDblClk) buttons.push_back(s.message);
+    ASSERT_EQ(buttons.size(), 2u) << p.at.x;
+    EXPECT_EQ(buttons[0], p.message) << "press at " << p.at.x << ", " << p.at.y << " after " << p.wait;
+  }
+  DestroyWindow(dbl);
+  UnregisterClass("dbl");
+}
+
+}  // namespace
+}  // namespace kavrel::platform
