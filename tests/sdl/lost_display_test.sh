@@ -4,7 +4,7 @@
 # milliseconds), at several moments after its window appears and while it
 # is still starting, and while a still copy of it waits for input.  Each run
 # must end within seconds with exit status 4 and our one line on standard
-# error (a server gone before SDL could open it: status 2 and the notice that
+# error (a server gone before SDL could open it: status 1 and the notice that
 # no display is available), never Xlib's own message, a crash or a hang in a
 # call that waits for the dead server.
 # Usage: lost_display_test.sh KAVREL SCENE_DIR WORK_DIR
@@ -42,9 +42,9 @@ run_case() {
   local status=0
   wait "$pid" || status=$?
   wait "$server" 2>/dev/null || true
-  if [ "$when" = start ] && [ "$status" -eq 2 ]; then
+  if [ "$when" = start ] && [ "$status" -eq 1 ]; then
     grep -qx "kavrel: the sdl backend cannot start: no display is available" "$work/$name.err" ||
-      { echo "$name: status 2 without its notice:"; cat "$work/$name.err"; return 1; }
+      { echo "$name: status 1 without its notice:"; cat "$work/$name.err"; return 1; }
     return 0
   fi
   if [ "$status" -ne 4 ]; then
