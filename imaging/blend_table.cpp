@@ -1,6 +1,8 @@
 // Blend tables: built from a palette by nearest-colour search of every
-// pair's average, or taken from a file's bytes.
+// pair's average, or taken from the bytes of a file or a resource.
 #include "imaging/blend_table.h"
+
+#include "base/datafile.h"
 
 namespace kavrel::imaging {
 
@@ -36,6 +38,12 @@ std::vector<uint8_t> BuildBlendTable(std::span<const uint32_t> colours) {
 std::vector<uint8_t> BlendTableFromBytes(std::span<const uint8_t> bytes) {
   if (bytes.size() < kBlendTableSize) return {};
   return std::vector<uint8_t>(bytes.begin(), bytes.begin() + kBlendTableSize);
+}
+
+std::vector<uint8_t> BlendTableFromResource(void* module, const char* name) {
+  base::DataFile data = base::LoadResourceFile(module, name, kBlendTableResourceType, 0);
+  if (!data) return {};
+  return BlendTableFromBytes({static_cast<const uint8_t*>(data.data.get()), data.length});
 }
 
 }  // namespace kavrel::imaging

@@ -22,4 +22,12 @@ std::vector<uint8_t> BuildBlendTable(std::span<const uint32_t> colours);
 // every pair cannot reduce every pixel.
 std::vector<uint8_t> BlendTableFromBytes(std::span<const uint8_t> bytes);
 
+// The resource type blend tables are stored as in a module.
+inline constexpr const char* kBlendTableResourceType = "MMAP";
+
+// The table of resource `name` of type "MMAP" in module (null: this
+// library), unpacked and descrambled as any data resource is.  Empty when
+// the resource is missing or holds fewer than 65536 bytes.
+std::vector<uint8_t> BlendTableFromResource(void* module, const char* name);
+
 }  // namespace kavrel::imaging

@@ -27,21 +27,28 @@
 #include <string>
 #include <string_view>
 
+#include "platform/fonts.h"
 #include "platform/window_system.h"
 
 namespace kavrel::platform {
 
 inline constexpr uint32_t kEsMultiline = 0x0004, kWsVScroll = 0x00200000u;
 inline constexpr size_t kEditTypingLimit = 32767;
-// The built-in cell: every character is this wide and each line this high
-// (the 5 x 7 glyphs with their spacing); a 2-pixel margin inside the border.
-inline constexpr int kEditCellWidth = 6, kEditLineHeight = 12, kEditMargin = 2;
+// A 2-pixel margin inside the border.  Text is drawn in the control's font
+// (the system font until SetEditFont): each line is its cell high,
+// characters take their advances, a tab runs to the next stop of eight
+// average character widths.
+inline constexpr int kEditMargin = 2;
 
 // Creates a hidden edit control at (x, y) of parent's client area; style
 // adds to kWsChild (kWsBorder, kWsVScroll, kEsMultiline, kWsDisabled).
 // 0 when parent is no window.
 Handle CreateEditControl(Handle parent, int x, int y, int width, int height, uint32_t style);
 bool IsEditControl(Handle control);
+// The font the control draws and lays out its text with; null gives the
+// system font.  The control holds the font until it is destroyed.
+void SetEditFont(Handle control, FontRef font);
+FontRef EditFont(Handle control);
 
 std::string EditText(Handle control);
 // Replaces the text; the caret goes to the start, the selection is empty,

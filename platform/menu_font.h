@@ -1,7 +1,6 @@
-// The small bitmap font the window system draws menu text with: 5 by 8
-// glyphs for the printable ASCII characters, 6 pixels apart.  Menus keep
-// every call to it behind these two functions, so that the system font of
-// the font services can replace it in one place.
+// Menu text: drawn in the system font (platform/fonts.h, the "System"
+// face's 16-pixel cell).  Menus keep every call to it behind these
+// functions, so their layout follows the font's own advances.
 #pragma once
 
 #include <cstdint>
@@ -9,14 +8,17 @@
 
 namespace kavrel::platform {
 
-inline constexpr int kMenuFontHeight = 8;  // rows from the top of a glyph, descenders included
-
-// Width in pixels of text as DrawMenuText draws it; '&' marks the next
-// character as the mnemonic and takes no room ("&&" is one '&').
+// The cell height of menu text: rows from the top of its cell to the
+// bottom of its descent.  0 when no font can be made.
+int MenuFontHeight();
+// Width in pixels of text as DrawMenuText draws it (the sum of the system
+// font's advances); '&' marks the next character as the mnemonic and takes
+// no room ("&&" is one '&').
 int MenuTextWidth(std::string_view text);
-// Draws text with its top-left at (x, y) into true-colour pixels (rows pitch
-// pixels apart, width by height, clipped to them), underlining the
-// mnemonic.  Characters outside printable ASCII show as '?'.
+// Draws text with the top-left of its cell at (x, y) into true-colour
+// pixels (rows pitch pixels apart, width by height, clipped to them),
+// underlining the mnemonic.  Characters are Windows-1252; one the font
+// lacks shows its default glyph.  Call on the thread that runs the task.
 void DrawMenuText(uint32_t* pixels, int pitch, int width, int height, int x, int y, std::string_view text,
                   uint32_t rgb);
 

@@ -387,7 +387,7 @@ bool MenuBarPixels(Handle window, int width, std::vector<uint32_t>& pixels) {
     const bool lit = t.window == window && t.entry == static_cast<int>(n);
     if (lit) Fill(pixels, width, Rect{left, 1, std::min(left + w, width), height - 2}, kHighlight);
     uint32_t ink = lit ? (i.grayed ? kGreyHighlightText : kHighlightText) : (i.grayed ? kGreyText : kText);
-    DrawMenuText(pixels.data(), width, width, height, left + kBarPadding, (height - kMenuFontHeight) / 2 - 1, i.text,
+    DrawMenuText(pixels.data(), width, width, height, left + kBarPadding, (height - MenuFontHeight()) / 2, i.text,
                  ink);
     left += w;
   }
@@ -413,8 +413,8 @@ bool OpenPopupPixels(Rect& screen, std::vector<uint32_t>& pixels) {
       const bool lit = t.item == static_cast<int>(n);
       if (lit) Fill(pixels, w, Rect{2, top, w - 2, top + ih}, kHighlight);
       uint32_t ink = lit ? (i.grayed ? kGreyHighlightText : kHighlightText) : (i.grayed ? kGreyText : kText);
-      const int textTop = top + (ih - kMenuFontHeight) / 2;
-      if (i.checked) DrawCheck(pixels, w, h, 6, textTop + 1, ink);
+      const int textTop = top + (ih - MenuFontHeight()) / 2;
+      if (i.checked) DrawCheck(pixels, w, h, 6, top + (ih - 8) / 2, ink);
       DrawMenuText(pixels.data(), w, w, h, kCheckColumn, textTop, i.text, ink);
     }
     top += ih;

@@ -6,6 +6,7 @@
 #include <array>
 #include <mutex>
 
+#include "imaging/blend_table.h"
 #include "platform/platform.h"
 
 namespace kavrel::present {
@@ -132,6 +133,12 @@ bool SetBlendTable(int slot, std::vector<uint8_t> table) {
   if (t.slots[slot].references == 0) return false;
   t.slots[slot].blend = std::move(table);
   return true;
+}
+
+bool LoadBlendTableResource(int slot, void* module, const char* name) {
+  if (!SetBlendTable(slot, {})) return false;
+  std::vector<uint8_t> table = imaging::BlendTableFromResource(module, name);
+  return !table.empty() && SetBlendTable(slot, std::move(table));
 }
 
 int PaletteReferences(int slot) {

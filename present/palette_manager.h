@@ -43,5 +43,10 @@ std::span<const uint8_t> BlendTable(int slot);
 // Replaces a used slot's table (an empty one removes it); false for a free
 // slot or one outside 0..29.
 bool SetBlendTable(int slot, std::vector<uint8_t> table);
+// Replaces a used slot's table with the "MMAP" resource `name` of module
+// (null: this library), as the closing logo loads "MIXMAP".  A missing or
+// short resource leaves the slot without a table; false then, and for a
+// free slot.
+bool LoadBlendTableResource(int slot, void* module, const char* name);
 
 }  // namespace kavrel::present

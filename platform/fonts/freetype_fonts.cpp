@@ -11,6 +11,13 @@
 // bitmap face (FON, FNT, BDF) takes the strike whose cell is nearest the
 // request and the metrics of its own header, drawn at a whole multiple of
 // its size when the request is twice its cell or more.
+//
+// Styles a face lacks are made up: an outline is sheared (and emboldened)
+// before it is rendered; a bitmap face asked for italic has its masks
+// sheared row by row with the same slope, each row moved right by its
+// height above the baseline times the slope (rounded down, so rows below
+// the baseline move left).  The advance stays the face's, so slanted text
+// lays out as wide as upright text and leans into the next cell.
 #include "platform/fonts.h"
 
 #include <ft2build.h>
@@ -50,6 +57,15 @@ std::string Lower(std::string s) {
 constexpr int32_t kDefaultCell = 16;
 constexpr int64_t kLargestGlyphPixels = int64_t{1} << 24;
 
+// The slope of made-up italics in 16.16 fixed point: about 12 degrees.
+constexpr int32_t kItalicSlope = 0x366A;
+
+// How far a row of a mask moves right in a made-up italic: the row whose
+// bottom is the baseline stays, rows above lean right, rows below left.
+int32_t ShearShift(int32_t heightAboveBaseline) {
+  return static_cast<int32_t>((int64_t{heightAboveBaseline} * kItalicSlope) >> 16);
+}
+
 }  // namespace
 
 // One open FreeType face, owned by one Font (its size is that Font's).
@@ -74,6 +90,8 @@ struct Font::Cache {
   Entry entries[256];
   bool emboldenSynthetic = false;
   bool slantSynthetic = false;
+  // A bitmap face's masks sheared for an italic it does not have.
+  bool shearMasks = false;
   // A bitmap strike drawn at a whole multiple of its size (as raster fonts
   // are scaled for a cell twice theirs or more).
   int32_t bitmapScale = 1;
@@ -176,6 +194,23 @@ void SizeScalableFace(FT_Face face, const FontRequest& r, FontMetrics& m) {
 }
 
 
+// Slants a rendered mask (pitch = width) for an italic the face lacks.
+void Shear(Glyph& g, std::vector<uint8_t>& mask) {
+  // Row y stands top - 1 - y pixels above the baseline.
+  const int32_t most = ShearShift(g.top - 1), least = ShearShift(g.top - g.rows);
+  const int32_t width = g.width + most - least;
+  if (int64_t{width} * g.rows > kLargestGlyphPixels) return;
+  std::vector<uint8_t> sheared(static_cast<size_t>(width) * static_cast<size_t>(g.rows), 0);
+  for (int32_t y = 0; y < g.rows; ++y)
+    std::copy_n(mask.data() + static_cast<size_t>(y) * static_cast<size_t>(g.pitch), g.width,
+                sheared.data() + static_cast<size_t>(y) * static_cast<size_t>(width) +
+                    static_cast<size_t>(ShearShift(g.top - 1 - y) - least));
+  mask = std::move(sheared);
+  g.left += least;
+  g.width = width;
+  g.pitch = width;
+}
+
 }  // namespace
 
 Font::~Font() = default;
@@ -194,7 +229,7 @@ const Glyph& Font::GlyphOf(uint8_t character) {
   int32_t extra = 0;
   if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
     if (cache_->slantSynthetic) {
-      FT_Matrix shear{0x10000, 0x0366A, 0, 0x10000};  // about 12 degrees
+      FT_Matrix shear{0x10000, kItalicSlope, 0, 0x10000};
       FT_Outline_Transform(&slot->outline, &shear);
     }
     if (cache_->emboldenSynthetic) {
@@ -229,9 +264,11 @@ const Glyph& Font::GlyphOf(uint8_t character) {
       out[x] = (mono ? (row[sx >> 3] >> (7 - (sx & 7))) & 1 : row[sx] >= 128) ? 0xFF : 0;
     }
   }
+  if (cache_->shearMasks && e.glyph.rows > 0) Shear(e.glyph, e.mask);
   e.glyph.mask = e.mask.data();
   return e.glyph;
 }
+
 
 int32_t Font::Measure(const char* text, size_t length) {
   int32_t w = 0;
@@ -294,6 +331,7 @@ FontRef CreateFont(const FontRequest& asked) {
     font->cache_->slantSynthetic = italic && !where.italic;
   } else if (face->num_fixed_sizes > 0) {
     font->cache_->bitmapScale = SizeBitmapFace(face, r, font->metrics_);
+    font->cache_->shearMasks = italic && !where.italic;
   } else {
     return nullptr;
   }

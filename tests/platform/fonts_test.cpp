@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/fonts.h"
 #include "platform/platform.h"
@@ -86,6 +87,47 @@ TEST_F(Fonts, CharactersAreWindows1252AndMissingOnesDrawTheDefaultGlyph) {
   EXPECT_EQ(box.mask[1 * box.pitch + 2], 0);
   EXPECT_EQ(box.mask[7 * box.pitch + 4], 0xFF);
   EXPECT_EQ(f->Measure("Wi i", 4), 8 + 2 + 4 + 2);
+}
+
+// A mask as rows of '#' (ink) and '.'.
+std::vector<std::string> Picture(const platform::Glyph& g) {
+  std::vector<std::string> rows;
+  for (int32_t y = 0; y < g.rows; ++y) {
+    std::string row;
+    for (int32_t x = 0; x < g.width; ++x) row += g.mask[y * g.pitch + x] ? '#' : '.';
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST_F(Fonts, ABitmapFaceWithoutItalicIsSlantedByShearingItsMasks) {
+  // About 12 degrees: a row moves right by a fifth of its height above the
+  // baseline, rounded down; the advance stays the upright one.
+  platform::FontRef upright = Test();
+  platform::FontRef italic = platform::CreateFont({"KavrelTest", 0, 10, 400, true});
+  ASSERT_TRUE(italic);
+  ASSERT_NE(italic, upright);
+  EXPECT_EQ(italic->Family(), "KavrelTest");
+  const std::string top = ".#####", low = "#####.";
+  EXPECT_EQ(Picture(italic->GlyphOf('A')),
+            (std::vector<std::string>{top, top, top, low, low, low, low, low}));
+  EXPECT_EQ(italic->GlyphOf('A').left, 0);
+  EXPECT_EQ(italic->GlyphOf('A').top, 8);
+  // The descender of 'g' leans left of the pen.
+  const std::string g1 = "..#####", g2 = ".#####.", g3 = "#####..";
+  EXPECT_EQ(Picture(italic->GlyphOf('g')),
+            (std::vector<std::string>{g1, g1, g1, g2, g2, g2, g2, g2, g3, g3}));
+  EXPECT_EQ(italic->GlyphOf('g').left, -1);
+  for (uint8_t c : {uint8_t{'A'}, uint8_t{'g'}, uint8_t{'i'}, uint8_t{' '}, uint8_t{0xE9}}) EXPECT_EQ(italic->Advance(c), upright->Advance(c)) << int{c};
+  EXPECT_EQ(italic->Metrics().height, upright->Metrics().height);
+  EXPECT_EQ(Picture(upright->GlyphOf('A')), std::vector<std::string>(8, "#####"));
+  // Enlarged strikes are sheared after enlarging: 16 rows, three steps.
+  platform::FontRef twice = platform::CreateFont({"KavrelTest", 0, 20, 400, true});
+  const std::vector<std::string> big = Picture(twice->GlyphOf('A'));
+  ASSERT_EQ(big.size(), 16u);
+  EXPECT_EQ(big[0], "...##########");   // 15 above the baseline: 3
+  EXPECT_EQ(big[1], "..##########.");   // 14: 2
+  EXPECT_EQ(big[11], "##########...");  // 4: 0
 }
 
 TEST_F(Fonts, Windows1252MapsItsHighControlsToUnicode) {

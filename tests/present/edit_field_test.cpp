@@ -3,10 +3,12 @@
 // variables, arrays and buffers; EDIT COPY freezing it into the page.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/dialogs.h"
 #include "platform/edit_control.h"
+#include "platform/fonts.h"
 #include "tests/present/scenario.h"
 #include "vars/array.h"
 
@@ -31,22 +33,30 @@ class EditScenario : public Scenario {
     platform::SetClipboardText("");
     Scenario::TearDown();
   }
-  void Open(const std::string& init = "") {
-    App("var a$\r\nvar b$\r\nvar c\r\nvar n\r\nif event=EV_INIT\r\n  edit open 10, 10, 150, 100\r\n  edit show\r\n" +
-        init + "end\r\n" + kReport);
+  void SetUp() override {
+    Scenario::SetUp();
+    platform::ResetFonts();
+    std::filesystem::copy_file(std::string(KAVREL_TEST_DATA) + "/present/data/kvtest.bdf", dir_ + "/kvtest.bdf");
+  }
+  // The field takes the page's font when it opens: the test font (cell 10,
+  // ascent 8; every letter but 'i' and 'W' advances 6, 'i' 2, a space 4).
+  void Open(const std::string& init = "", const std::string& font = kTestFont) {
+    App("var a$\r\nvar b$\r\nvar c\r\nvar n\r\nif event=EV_INIT\r\n" + font +
+        "  edit open 10, 10, 150, 100\r\n  edit show\r\n" + init + "end\r\n" + kReport);
     ASSERT_TRUE(Build());
     PageWithHots(200, 150, {});
   }
+  static constexpr const char* kTestFont = "  font set \"KavrelTest\", 0, 10, 0, 0, 0\r\n";
   // Screen position of a page point of window 1.
   std::string At(int x, int y) {
     platform::Point o = Origin();
     return std::to_string(o.x + x) + " " + std::to_string(o.y + y);
   }
-  // Screen position of character column, line of the field (at 10, 10).
+  // Screen position of character column, line of the field (at 10, 10),
+  // on a line of letters that advance 6.
   std::string Character(int column, int line) {
     int b = platform::Metrics().border;
-    return At(10 + b + platform::kEditMargin + column * platform::kEditCellWidth,
-              10 + b + platform::kEditMargin + line * platform::kEditLineHeight + 3);
+    return At(10 + b + platform::kEditMargin + column * 6, 10 + b + platform::kEditMargin + line * 10 + 3);
   }
   std::string Report(int time) { return std::to_string(time) + " down left " + At(180, 140) + "\n"; }
 };
@@ -76,6 +86,27 @@ TEST_F(EditScenario, DraggingWithTheMouseSelectsAndTypingReplacesTheSelection) {
       "80 key down shift\n90 click left " + Character(3, 1) + "\n100 key up shift\n110 key press delete\n" +
       Report(120) + "130 end\n");
   EXPECT_EQ(debug_, "[abXYfgh][sec line] 1 17\n");
+}
+
+TEST_F(EditScenario, AClickPutsTheCaretAtTheNearestBoundaryOfTheFontsAdvances) {
+  // "AiA" has its boundaries at 0, 6, 8 and 14 pixels from the margin; a
+  // point past the middle of a character goes after it.
+  struct Case {
+    int x;
+    const char* line;
+  };
+  const Case cases[] = {{2, "|AiA"}, {3, "A|iA"}, {6, "A|iA"}, {7, "Ai|A"}, {10, "Ai|A"}, {11, "AiA|"}, {60, "AiA|"}};
+  const int b = platform::Metrics().border;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    TearDown();
+    SetUp();
+    debug_.clear();
+    Open();
+    const std::string point = At(10 + b + platform::kEditMargin + c.x, 10 + b + platform::kEditMargin + 5);
+    Run("10 type \"AiA\"\n20 click left " + point + "\n30 type \"|\"\n" + Report(40) + "50 end\n");
+    EXPECT_EQ(debug_, "[" + std::string(c.line) + "][] 1 4\n");
+  }
 }
 
 TEST_F(EditScenario, ArraysAndBuffersFillAndReadTheField) {
@@ -129,37 +160,86 @@ TEST_F(EditScenario, OpeningOverAnOffScreenPageIsAnError) {
   EXPECT_NE(boxes.back().text.find("Illegal active page -2"), std::string::npos) << boxes.back().text;
 }
 
-TEST_F(EditScenario, CopyDrawsTheFieldIntoThePageAndHidesIt) {
-  Open("  var t$, 5, \"H\"\r\n  edit bset 3, 0\r\n");
-  Run("10 type \"H\"\n30 end\n");
-  present::Window* w = task()->windows[0];
-  ASSERT_NE(task()->editWindow, 0u);
+// Runs EDIT COPY as a script line would and gives the page's pixels as
+// colours.
+class EditCopy : public EditScenario {
+ protected:
+  void Copy() {
+    App("edit copy\r\nreturn 0\r\n");
+    auto par = kernel::ParFile::LoadFromFile("PAR/MAIN.PAR", task(), 1, false);
+    ASSERT_NE(par, nullptr);
+    KavrelInterpreter(reinterpret_cast<KavrelParFile*>(par.get()), 1);
+    present::PaintPalette(Page(), palette_);
+  }
+  present::Page& Page() { return *task()->windows[0]->page; }
+  uint32_t Rgb(int x, int y) {
+    const platform::PaletteEntry& e = palette_[Page().pixels[y * Page().pitch + x]];
+    return (e.red << 16) | (e.green << 8) | e.blue;
+  }
+  // A row of the page from x, width w: '#' black, '.' white, '?' else.
+  std::string Row(int x, int y, int w) {
+    std::string row;
+    for (int i = 0; i < w; ++i) {
+      const uint32_t c = Rgb(x + i, y);
+      row += c == 0 ? '#' : c == 0xFFFFFF ? '.' : '?';
+    }
+    return row;
+  }
+  platform::PaletteEntry palette_[256];
+};
+
+TEST_F(EditCopy, CopyDrawsTheFieldInThePagesFontIntoThePageAndHidesIt) {
+  Open("  edit bset 3, 0\r\n");
+  Run("10 type \"AiA\\ng\"\n30 end\n");
   platform::Handle field = task()->editWindow;
+  ASSERT_NE(field, 0u);
   EXPECT_TRUE(platform::IsWindowVisible(field));
-  EXPECT_EQ(platform::EditText(field), "H");
+  EXPECT_EQ(platform::EditFont(field)->Family(), "KavrelTest");
   for (auto& b : platform::MessageBoxesShown()) ADD_FAILURE() << b.text;
-  // Copy by hand through the command, as a script line would.
-  App("edit copy\r\nreturn 0\r\n");
-  auto par = kernel::ParFile::LoadFromFile("PAR/MAIN.PAR", task(), 1, false);
-  ASSERT_NE(par, nullptr);
-  KavrelInterpreter(reinterpret_cast<KavrelParFile*>(par.get()), 1);
+  // The caret after "g" is not drawn into the copy once it has lost the focus.
+  ASSERT_NO_FATAL_FAILURE(Copy());
   EXPECT_FALSE(platform::IsWindowVisible(field));
   EXPECT_EQ(task()->editShown, 0);
-  present::Page& page = *w->page;
-  auto at = [&](int x, int y) { return page.pixels[y * page.pitch + x]; };
-  platform::PaletteEntry palette[256];
-  present::PaintPalette(page, palette);
-  auto rgb = [&](uint8_t i) { return (palette[i].red << 16) | (palette[i].green << 8) | palette[i].blue; };
-  // The border is black, the inside white, the "H" black in its cell, the
-  // page outside the field untouched (black too, so check inside only).
-  EXPECT_EQ(rgb(at(10, 10)), 0x000000);
-  EXPECT_EQ(rgb(at(12, 12)), 0xFFFFFF);
-  int b = platform::Metrics().border;
-  int gx = 10 + b + platform::kEditMargin, gy = 10 + b + platform::kEditMargin + 2;
-  EXPECT_EQ(rgb(at(gx, gy)), 0x000000);          // the H's left stroke
-  EXPECT_EQ(rgb(at(gx + 2, gy)), 0xFFFFFF);      // between its strokes
-  EXPECT_EQ(rgb(at(gx + 2, gy + 3)), 0x000000);  // its bar
-  EXPECT_EQ(rgb(at(100, 60)), 0xFFFFFF);
+  // The border is black, the inside white; the text's cells start at the
+  // margin, lines 10 apart, each glyph at its advance: A (5 of 6), i (1 of
+  // 2), A; below it g with its descender.
+  EXPECT_EQ(Rgb(10, 10), 0x000000u);
+  EXPECT_EQ(Rgb(12, 12), 0xFFFFFFu);
+  const int b = platform::Metrics().border, gx = 10 + b + platform::kEditMargin, gy = 10 + b + platform::kEditMargin;
+  for (int y = gy; y < gy + 8; ++y) EXPECT_EQ(Row(gx - 1, y, 15), ".#####.#.#####.") << y - gy;
+  EXPECT_EQ(Row(gx - 1, gy + 8, 15), "...............");
+  for (int y = gy + 10; y < gy + 20; ++y) EXPECT_EQ(Row(gx - 1, y, 8), ".#####..") << y - gy;
+  EXPECT_EQ(Row(gx - 1, gy + 20, 8), "........");
+  EXPECT_EQ(Rgb(100, 60), 0xFFFFFFu);
+}
+
+TEST_F(EditCopy, TheFieldKeepsTheFontThePageHadWhenItOpened) {
+  struct Case {
+    const char* what;
+    std::string before, after;
+    bool testFont;
+  };
+  const Case cases[] = {
+      {"no font set: the system font", "", "", false},
+      {"set before", kTestFont, "", true},
+      {"set after: not followed", "", kTestFont, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    Open(c.after + "  edit bset 3, 0\r\n", c.before);
+    Run("10 type \"A\"\n20 end\n");
+    platform::Handle field = task()->editWindow;
+    ASSERT_NE(field, 0u);
+    EXPECT_EQ(platform::EditFont(field) == platform::SystemFont(), !c.testFont);
+    ASSERT_NO_FATAL_FAILURE(Copy());
+    const int b = platform::Metrics().border, gx = 10 + b + platform::kEditMargin, gy = 10 + b + platform::kEditMargin;
+    // The test font's A is a solid 5 by 8 block at the top of the cell.
+    bool block = true;
+    for (int y = gy; y < gy + 8; ++y) block = block && Row(gx, y, 6) == "#####.";
+    EXPECT_EQ(block, c.testFont);
+  }
 }
 
 }  // namespace

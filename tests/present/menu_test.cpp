@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kernel/task.h"
+#include "platform/fonts.h"
 #include "platform/menus.h"
 #include "platform/platform.h"
 #include "tests/present/scenario.h"
@@ -15,10 +16,11 @@ namespace kavrel::testing {
 namespace {
 
 // File (popup 1) is added after Edit (popup 2) but stands left of it.
-// Edit: Undo 201, a separator 203, Paste 205, Delete 207 greyed.  On the
-// bar File covers client x 2..38 and Edit 38..74; the Edit popup opens at
-// client x 38 below the bar with Undo at y 2..19, the separator at 19..26,
-// Paste at 26..43 and Delete at 43..60.
+// Edit: Undo 201, a separator 203, Paste 205, Delete 207 greyed.  A bar
+// entry is its title's width in the system font and 6 pixels either side,
+// the first starting at client x 2 (Layout below); a popup opens at its
+// entry's left edge below the bar, with Undo at y 2..19, the separator at
+// 19..26, Paste at 26..43 and Delete at 43..60.
 const char* kMenuApp =
     "if event=EV_INIT\r\n"
     "  menu 2, \"&Edit\"\r\n"
@@ -41,6 +43,23 @@ const char* kMenuApp =
     "end\r\n"
     "return 0\r\n";
 
+// Where the bar entries lie in client x, from the system font's advances
+// (the '&' takes no room).
+struct Layout {
+  int fileLeft, editLeft, editRight;
+  Layout() {
+    platform::FontRef font = platform::SystemFont();
+    fileLeft = 2;
+    editLeft = fileLeft + font->Measure("File", 4) + 12;
+    editRight = editLeft + font->Measure("Edit", 4) + 12;
+  }
+  // A point in the middle of an entry, and one in a popup below it.
+  std::string File() const { return std::to_string((fileLeft + editLeft) / 2) + " -10"; }
+  std::string Edit() const { return std::to_string((editLeft + editRight) / 2) + " -10"; }
+  std::string InFile(int y) const { return std::to_string(fileLeft + 20) + " " + std::to_string(y); }
+  std::string InEdit(int y) const { return std::to_string(editLeft + 20) + " " + std::to_string(y); }
+};
+
 class MenuScenario : public Scenario {
  protected:
   void SetUp() override {
@@ -50,16 +69,18 @@ class MenuScenario : public Scenario {
     PageWithHots(200, 150, {});
   }
   platform::Handle First() { return task()->windows[0]->handle; }
+  Layout at_;
 };
 
 TEST_F(MenuScenario, ClicksChooseItemsButNotGreyedOnes) {
   const std::string in =
-      "10 down left 45 -10 in active\n20 move 50 30 in active\n30 up left 50 30 in active\n"  // Paste
-      "40 click left 45 -10 in active\n50 click left 50 47 in active\n"                     // Delete is grey
-      "60 click left 50 22 in active\n"                                                      // the separator
-      "70 click left 150 100 in active\n"     // outside: the popup closes, the click goes nowhere
-      "80 click left 150 100 in active\n"     // the window gets this one
-      "90 click left 20 -10 in active\n100 click left 30 10 in active\n"  // File, Open
+      "10 down left " + at_.Edit() + " in active\n20 move " + at_.InEdit(30) + " in active\n30 up left " +
+      at_.InEdit(30) + " in active\n"                                                                    // Paste
+      "40 click left " + at_.Edit() + " in active\n50 click left " + at_.InEdit(47) + " in active\n"  // Delete is grey
+      "60 click left " + at_.InEdit(22) + " in active\n"                                              // the separator
+      "70 click left 170 100 in active\n"     // outside: the popup closes, the click goes nowhere
+      "80 click left 170 100 in active\n"     // the window gets this one
+      "90 click left " + at_.File() + " in active\n100 click left " + at_.InFile(10) + " in active\n"  // File, Open
       "110 end\n";
   EXPECT_EQ(Run(in), 0);
   EXPECT_EQ(debug_, "command=205 window=1\nclick\ncommand=101 window=1\n");
@@ -81,19 +102,40 @@ TEST_F(MenuScenario, KeysWalkTheBarAndThePopups) {
 }
 
 TEST_F(MenuScenario, TheBarAndAnOpenPopupShowOnTheScreen) {
-  EXPECT_EQ(Run("10 down left 45 -10 in active\n20 move 50 30 in active\n30 end\n"), 0);
+  EXPECT_EQ(Run("10 down left " + at_.Edit() + " in active\n20 move " + at_.InEdit(30) + " in active\n30 end\n"), 0);
   platform::headless::Image screen = system_->ComposeScreen();
   const platform::Point o = Origin();
-  // The page is black; the popup covers it below Edit, Paste highlighted.
-  EXPECT_EQ(screen.Pixel(o.x + 40, o.y + 10), 0xF0F0F0u);
-  EXPECT_EQ(screen.Pixel(o.x + 40, o.y + 30), 0x2A5BA8u);
-  EXPECT_EQ(screen.Pixel(o.x + 150, o.y + 30), 0x000000u);
-  // Edit is highlighted in the bar, File is not; File's text is drawn.
-  EXPECT_EQ(screen.Pixel(o.x + 40, o.y - 10), 0x2A5BA8u);
-  int ink = 0;
-  for (int x = 2; x < 38; ++x)
-    for (int y = -19; y < 0; ++y) ink += screen.Pixel(o.x + x, o.y + y) == 0x000000u;
-  EXPECT_GT(ink, 20);
+  // The page is black; the popup covers it below Edit, its border on
+  // Edit's left edge, Paste highlighted.
+  EXPECT_EQ(screen.Pixel(o.x + at_.editLeft, o.y + 10), 0x707070u);
+  EXPECT_EQ(screen.Pixel(o.x + at_.editLeft + 3, o.y + 10), 0xF0F0F0u);
+  EXPECT_EQ(screen.Pixel(o.x + at_.editLeft + 3, o.y + 30), 0x2A5BA8u);
+  EXPECT_EQ(screen.Pixel(o.x + 170, o.y + 30), 0x000000u);
+  // Edit is highlighted in the bar from its left edge to its right one,
+  // File is not.
+  EXPECT_EQ(screen.Pixel(o.x + at_.editLeft, o.y - 10), 0x2A5BA8u);
+  EXPECT_EQ(screen.Pixel(o.x + at_.editRight - 1, o.y - 10), 0x2A5BA8u);
+  EXPECT_EQ(screen.Pixel(o.x + at_.editLeft - 1, o.y - 10), 0xF0F0F0u);
+  EXPECT_EQ(screen.Pixel(o.x + at_.editRight, o.y - 10), 0xF0F0F0u);
+  // The titles are drawn in the system font between the paddings: File's
+  // ink (black) and Edit's (white on the highlight) start 6 pixels in, and
+  // the mnemonics are underlined below the baseline.
+  auto inkIn = [&](int left, int right, int top, int bottom, uint32_t rgb) {
+    int n = 0;
+    for (int x = left; x < right; ++x)
+      for (int y = top; y < bottom; ++y) n += screen.Pixel(o.x + x, o.y + y) == rgb;
+    return n;
+  };
+  const int barTop = -19;
+  EXPECT_GT(inkIn(at_.fileLeft + 6, at_.editLeft - 6, barTop, 0, 0x000000u), 20);
+  EXPECT_EQ(inkIn(at_.fileLeft, at_.fileLeft + 6, barTop, 0, 0x000000u), 0);
+  EXPECT_GT(inkIn(at_.editLeft + 6, at_.editRight - 6, barTop, 0, 0xFFFFFFu), 20);
+  platform::FontRef font = platform::SystemFont();
+  const int underline = barTop + (19 - font->Metrics().height) / 2 + font->Metrics().ascent +
+                        font->Metrics().underlinePosition;
+  const int f = font->Advance('F');
+  EXPECT_EQ(inkIn(at_.fileLeft + 6, at_.fileLeft + 6 + f, underline, underline + 1, 0x000000u), f);
+  EXPECT_EQ(inkIn(at_.fileLeft + 6 + f, at_.editLeft - 6, underline, underline + 1, 0x000000u), 0);
   // The window was fitted to its page with the bar.
   platform::Rect client;
   platform::GetClientRect(First(), client);

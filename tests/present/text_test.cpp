@@ -17,6 +17,7 @@
 #include "present/page.h"
 #include "present/palette_manager.h"
 #include "tests/present/scenario.h"
+#include "tools/kvpack/packed_file.h"
 
 namespace kavrel::testing {
 namespace {
@@ -302,6 +303,46 @@ TEST_F(Text, AShortBlendTableFileIsRefused) {
   Write("short.tab", std::string(1000, '\1'));
   RunInit({"font load \"short.tab\" -> @1", "cprint \"%i\", @1"});
   EXPECT_EQ(debug_, "0\n");
+}
+
+TEST_F(Text, BlendTablesComeFromMmapResources) {
+  // A table unlike any built one, stored packed in the logo library, plain
+  // in this library's own resources; a short one beside it.
+  std::vector<uint8_t> table(imaging::kBlendTableSize);
+  for (size_t k = 0; k < table.size(); ++k) table[k] = static_cast<uint8_t>((k >> 8) * 3 + (k & 0xFF));
+  const std::vector<uint8_t> packed = kvpack::MakePackedFile(table);
+  ASSERT_NE(packed.size(), table.size());
+  Write("KVRLLOGO.res/MMAP/MIXMAP", std::string(packed.begin(), packed.end()));
+  Write("KVRLLOGO.res/MMAP/SHORT", std::string(1000, '\1'));
+  Write("lib/libkvrlkern.res/MMAP/MIXMAP", std::string(table.begin(), table.end()));
+  RunInit({"font create"});
+  const int slot = Page().paletteSlot;
+  void* logo = platform::OpenResourceModule("KVRLLOGO.DLL");
+  ASSERT_NE(logo, nullptr);
+  auto held = [&] {
+    std::span<const uint8_t> t = present::BlendTable(slot);
+    return std::vector<uint8_t>(t.begin(), t.end());
+  };
+
+  EXPECT_TRUE(present::LoadBlendTableResource(slot, logo, "mixmap"));
+  EXPECT_EQ(held(), table);
+  // A short or missing resource leaves the slot without a table.
+  EXPECT_FALSE(present::LoadBlendTableResource(slot, logo, "SHORT"));
+  EXPECT_TRUE(present::BlendTable(slot).empty());
+  EXPECT_TRUE(imaging::BlendTableFromResource(logo, "SHORT").empty());
+  EXPECT_FALSE(present::LoadBlendTableResource(slot, logo, "NOPE"));
+  EXPECT_TRUE(present::BlendTable(slot).empty());
+  // Only the "MMAP" type counts, and null is this library's resources.
+  Write("KVRLLOGO.res/RCDATA/OTHER", std::string(table.begin(), table.end()));
+  EXPECT_TRUE(imaging::BlendTableFromResource(logo, "OTHER").empty());
+  EXPECT_TRUE(present::LoadBlendTableResource(slot, nullptr, "MIXMAP"));
+  EXPECT_EQ(held(), table);
+  // A free slot takes nothing.
+  int freeSlot = 0;
+  while (freeSlot < present::kPaletteSlots && present::PaletteReferences(freeSlot) > 0) ++freeSlot;
+  ASSERT_LT(freeSlot, present::kPaletteSlots);
+  EXPECT_FALSE(present::LoadBlendTableResource(freeSlot, logo, "MIXMAP"));
+  EXPECT_FALSE(present::LoadBlendTableResource(-1, logo, "MIXMAP"));
 }
 
 TEST_F(Text, FontCommandsNeedAValidPage) {
