@@ -96,128 +96,167 @@ size_t ControlSize(const uint8_t* d, size_t pos, size_t limit, Control c) {
   return length > room - 1 - width ? 0 : 1 + width + length;
 }
 
-// Walks the stream, calling painter.BeginRow(j) for each drawn row and
-// painter.Copy(column, n, pixels) or painter.Fill(column, n, colour) for
-// each copy and fill run of it (n > 0 pixels from stored column `column`).  Rows before
-// firstRow are passed over by their length operand; the first row start
-// after lastRow ends the walk (true).  Returns false on a malformed stream.
+// Finds the next row to draw, from pos (between rows): rows before firstRow
+// are passed over by their length operand.  kRow gives the row's number and
+// the span of its instruction bytes (pos is left at its end); kDone is the
+// end code or the first row start after lastRow; kBad a malformed stream.
 //
 // Between rows only row starts, ignored blocks, no-ops and the end code may
-// stand; inside a row only runs, ignored blocks and no-ops, exactly filling
-// the row's length, and no wider together than the stored image.
-template <class Painter>
-bool WalkStream(std::span<const uint8_t> s, int64_t storedWidth, int64_t storedHeight, int64_t firstRow,
-                int64_t lastRow, Painter& painter) {
-  const uint8_t* const d = s.data();
-  const size_t end = s.size();
-  size_t pos = 0;
-  int64_t row = -1;
-  const int64_t clippedAfter = painter.LastColumn() < storedWidth - 1 ? painter.LastColumn() : INT64_MAX;
+// stand.
+enum class RowFound { kRow, kDone, kBad };
+struct RowSpan {
+  int64_t row;
+  size_t start, end;
+};
+inline RowFound NextRow(const uint8_t* d, size_t end, size_t& pos, int64_t& row, int64_t storedHeight,
+                        int64_t firstRow, int64_t lastRow, RowSpan& out) {
   for (;;) {
-    if (pos >= end) return false;  // the data ends without an end code
+    if (pos >= end) return RowFound::kBad;  // the data ends without an end code
     const CodeClass between = kClass[d[pos]];
     switch (between.control()) {
-      case Control::kEnd: return true;
+      case Control::kEnd: return RowFound::kDone;
       case Control::kNop:
       case Control::kIgnore8:
       case Control::kIgnore16: {
         const size_t size = ControlSize(d, pos, end, between.control());
-        if (size == 0) return false;
+        if (size == 0) return RowFound::kBad;
         pos += size;
         continue;
       }
       case Control::kRowStart8:
       case Control::kRowStart16: break;
-      case Control::kNone: return false;  // a run outside any row
+      case Control::kNone: return RowFound::kBad;  // a run outside any row
     }
     const size_t width = between.operandBytes();
-    if (end - pos < 1 + width) return false;
+    if (end - pos < 1 + width) return RowFound::kBad;
     const size_t length = width == 1 ? d[pos + 1] : Read16(d + pos + 1);
     pos += 1 + width;
-    if (length > end - pos) return false;
+    if (length > end - pos) return RowFound::kBad;
     const size_t rowEnd = pos + length;
-    if (++row >= storedHeight) return false;  // more rows than the sprite has
+    if (++row >= storedHeight) return RowFound::kBad;  // more rows than the sprite has
     if (row < firstRow) {
       pos = rowEnd;
       continue;
     }
-    if (row > lastRow) return true;
-    painter.BeginRow(row);
-    int64_t column = 0;
-    while (pos < rowEnd) {
-      // The short forms are decoded from the code byte alone, each kind in
-      // a branch of its own: a skip or a fill then reaches the next code at
-      // a fixed distance, so only copies make the walk wait for a load.
-      // The checks never fail on a well-formed row and cost no
-      // mispredictions.
-      const uint8_t code = d[pos];
-      const size_t room = rowEnd - pos;
-      if (code >= sf::kSkipShort) [[likely]] {
-        const int64_t n = code - sf::kSkipShort + 1;
-        if (n > storedWidth - column) return false;
-        column += n;
-        pos += 1;
-        if (column > clippedAfter) pos = rowEnd;
-        continue;
-      }
-      if (code >= sf::kFillShort) [[likely]] {
-        const int64_t n = code - sf::kFillShort + 1;
-        if (room < 2 || n > storedWidth - column) return false;
-        painter.Fill(column, n, d[pos + 1]);
-        column += n;
-        pos += 2;
-        if (column > clippedAfter) pos = rowEnd;
-        continue;
-      }
-      if (code >= sf::kCopyShort) [[likely]] {
-        const int64_t n = code - sf::kCopyShort + 1;
-        if (static_cast<size_t>(n) + 1 > room || n > storedWidth - column) return false;
-        painter.Copy(column, n, d + pos + 1);
-        column += n;
-        pos += static_cast<size_t>(n) + 1;
-        if (column > clippedAfter) pos = rowEnd;
-        continue;
-      }
-      // The long forms and control codes, through the table.
-      const CodeClass c = kClass[code];
-      const RunKind kind = c.kind();
-      int64_t n = c.base();
-      size_t advance = c.advance();
-      const size_t operandBytes = c.operandBytes();
-      if (operandBytes != 0) [[unlikely]] {
-        if (kind == RunKind::kControl) {
-          const Control control = c.control();
-          if (control != Control::kIgnore8 && control != Control::kIgnore16)
-            return false;  // a row start inside the row's length
-          const size_t size = ControlSize(d, pos, rowEnd, control);
-          if (size == 0) return false;
-          pos += size;
-          continue;
-        }
-        if (room < 1u + operandBytes) return false;
-        n += operandBytes == 1 ? d[pos + 1] : Read16(d + pos + 1);
-        if (kind == RunKind::kCopy) advance += static_cast<size_t>(n);
-        if (n == 0) {  // a long form of no pixels
-          if (advance > room) return false;
-          pos += advance;
-          continue;
-        }
-      } else if (kind == RunKind::kControl) [[unlikely]] {
-        if (c.control() != Control::kNop) return false;  // the end code inside a row
-        ++pos;
-        continue;
-      }
-      if (advance > room || n > storedWidth - column) return false;
-      if (kind == RunKind::kCopy) painter.Copy(column, n, d + pos + 1 + operandBytes);
-      else if (kind == RunKind::kFill) painter.Fill(column, n, d[pos + 1 + operandBytes]);
+    if (row > lastRow) return RowFound::kDone;
+    out = RowSpan{row, pos, rowEnd};
+    pos = rowEnd;
+    return RowFound::kRow;
+  }
+}
+
+// Paints one row's runs from pos to rowEnd with painter.Copy(column, n,
+// pixels) and painter.Fill(column, n, colour) (n > 0 pixels from stored
+// column `column`); false on a malformed row, whose runs before the fault
+// are painted.  Inside a row only runs, ignored blocks and no-ops may
+// stand, exactly filling the row's length, and no wider together than the
+// stored image.  Past clippedAfter the rest of the row is not read.
+template <class Painter>
+bool WalkRow(const uint8_t* d, size_t pos, size_t rowEnd, int64_t storedWidth, int64_t clippedAfter,
+             Painter& painter) {
+  int64_t column = 0;
+  while (pos < rowEnd) {
+    // The short forms are decoded from the code byte alone, each kind in
+    // a branch of its own: a skip or a fill then reaches the next code at
+    // a fixed distance, so only copies make the walk wait for a load.
+    // The checks never fail on a well-formed row and cost no
+    // mispredictions.
+    const uint8_t code = d[pos];
+    const size_t room = rowEnd - pos;
+    if (code >= sf::kSkipShort) [[likely]] {
+      const int64_t n = code - sf::kSkipShort + 1;
+      if (n > storedWidth - column) return false;
       column += n;
-      pos += advance;
-      // Past the visible columns the row's remaining runs would only be
-      // read, not drawn: its length operand jumps over them (unchecked, as
-      // rows passed over are).  With every column visible the rest is read
-      // so that a row wider than the sprite is still refused.
-      if (column > clippedAfter) pos = rowEnd;
+      pos += 1;
+      if (column > clippedAfter) return true;
+      continue;
     }
+    if (code >= sf::kFillShort) [[likely]] {
+      const int64_t n = code - sf::kFillShort + 1;
+      if (room < 2 || n > storedWidth - column) return false;
+      painter.Fill(column, n, d[pos + 1]);
+      column += n;
+      pos += 2;
+      if (column > clippedAfter) return true;
+      continue;
+    }
+    if (code >= sf::kCopyShort) [[likely]] {
+      const int64_t n = code - sf::kCopyShort + 1;
+      if (static_cast<size_t>(n) + 1 > room || n > storedWidth - column) return false;
+      painter.Copy(column, n, d + pos + 1);
+      column += n;
+      pos += static_cast<size_t>(n) + 1;
+      if (column > clippedAfter) return true;
+      continue;
+    }
+    // The long forms and control codes, through the table.
+    const CodeClass c = kClass[code];
+    const RunKind kind = c.kind();
+    int64_t n = c.base();
+    size_t advance = c.advance();
+    const size_t operandBytes = c.operandBytes();
+    if (operandBytes != 0) [[unlikely]] {
+      if (kind == RunKind::kControl) {
+        const Control control = c.control();
+        if (control != Control::kIgnore8 && control != Control::kIgnore16)
+          return false;  // a row start inside the row's length
+        const size_t size = ControlSize(d, pos, rowEnd, control);
+        if (size == 0) return false;
+        pos += size;
+        continue;
+      }
+      if (room < 1u + operandBytes) return false;
+      n += operandBytes == 1 ? d[pos + 1] : Read16(d + pos + 1);
+      if (kind == RunKind::kCopy) advance += static_cast<size_t>(n);
+      if (n == 0) {  // a long form of no pixels
+        if (advance > room) return false;
+        pos += advance;
+        continue;
+      }
+    } else if (kind == RunKind::kControl) [[unlikely]] {
+      if (c.control() != Control::kNop) return false;  // the end code inside a row
+      ++pos;
+      continue;
+    }
+    if (advance > room || n > storedWidth - column) return false;
+    if (kind == RunKind::kCopy) painter.Copy(column, n, d + pos + 1 + operandBytes);
+    else if (kind == RunKind::kFill) painter.Fill(column, n, d[pos + 1 + operandBytes]);
+    column += n;
+    pos += advance;
+    // Past the visible columns the row's remaining runs would only be
+    // read, not drawn: they are passed over (unchecked, as rows passed
+    // over are).  With every column visible the rest is read so that a
+    // row wider than the sprite is still refused.
+    if (column > clippedAfter) return true;
+  }
+  return true;
+}
+
+// The last stored column worth reading: past it, rows are cut short.
+inline int64_t ClippedAfter(int64_t lastColumn, int64_t storedWidth) {
+  return lastColumn < storedWidth - 1 ? lastColumn : INT64_MAX;
+}
+
+// Walks the stream, calling painter.BeginRow(j) for each drawn row and
+// painting its runs (WalkRow).  Rows before firstRow are passed over by
+// their length operand; the first row start after lastRow ends the walk
+// (true).  Returns false on a malformed stream.
+template <class Painter>
+bool WalkStream(std::span<const uint8_t> s, int64_t storedWidth, int64_t storedHeight, int64_t firstRow,
+                int64_t lastRow, Painter& painter) {
+  const uint8_t* const d = s.data();
+  size_t pos = 0;
+  int64_t row = -1;
+  const int64_t clippedAfter = ClippedAfter(painter.LastColumn(), storedWidth);
+  RowSpan span{};
+  for (;;) {
+    switch (NextRow(d, s.size(), pos, row, storedHeight, firstRow, lastRow, span)) {
+      case RowFound::kDone: return true;
+      case RowFound::kBad: return false;
+      case RowFound::kRow: break;
+    }
+    painter.BeginRow(span.row);
+    if (!WalkRow(d, span.start, span.end, storedWidth, clippedAfter, painter)) return false;
   }
 }
 
