@@ -60,6 +60,13 @@ SpoolerChoice& SetSpooler() {
   return choice;
 }
 
+// Whether the debug output has said that CUPS printers print to PDF files
+// in this build (it says so once).
+bool& ToldNoSpooler() {
+  static bool told = false;
+  return told;
+}
+
 // The paper the settings name, if they name one.
 std::optional<PaperSize> NamedPaper(const PrintSettings& s) {
   if (Upper(s.paper) == "LETTER") return kPaperLetter;
@@ -74,10 +81,10 @@ PaperSize LocalePaper() {
   return PaperForLocale(locale ? locale : "C");
 }
 
-// A media name's size: "WxHunit", the unit mm, cm, in or nothing for
-// points.  Numbers are plain decimals, read here rather than with strtod so
+// A media name's size: "WxHunit", the unit mm, cm, in, or (custom sizes
+// only) nothing for points.  Numbers are plain decimals, read here rather than with strtod so
 // that neither the locale nor "inf" and hexadecimal spellings get in.
-std::optional<std::pair<double, double>> MediaDimensions(const std::string& text) {
+std::optional<std::pair<double, double>> MediaDimensions(const std::string& text, bool pointsAllowed) {
   size_t at = 0;
   auto number = [&](double& out) {
     double value = 0, scale = 0;
@@ -106,7 +113,7 @@ std::optional<std::pair<double, double>> MediaDimensions(const std::string& text
   if (unit == "mm") mm = 1.0;
   else if (unit == "cm") mm = 10.0;
   else if (unit == "in") mm = 25.4;
-  else if (unit.empty()) mm = 25.4 / 72.0;
+  else if (unit.empty() && pointsAllowed) mm = 25.4 / 72.0;
   else return std::nullopt;
   return std::pair<double, double>{w * mm, h * mm};
 }
@@ -142,13 +149,13 @@ std::optional<PaperSize> PaperOfMediaWord(const std::string& word) {
   for (const KnownPaper& k : kKnownPapers)
     if (upper == Upper(k.paper.name)) return k.paper;
   if (upper.rfind("CUSTOM.", 0) == 0) {
-    if (auto d = MediaDimensions(word.substr(7))) return PaperOfSize(d->first, d->second);
+    if (auto d = MediaDimensions(word.substr(7), true)) return PaperOfSize(d->first, d->second);
     return std::nullopt;
   }
   // class_name_size: the size is the part after the last underscore.
   const size_t underscore = word.rfind('_');
   if (underscore == std::string::npos || std::count(word.begin(), word.end(), '_') < 2) return std::nullopt;
-  if (auto d = MediaDimensions(word.substr(underscore + 1))) return PaperOfSize(d->first, d->second);
+  if (auto d = MediaDimensions(word.substr(underscore + 1), false)) return PaperOfSize(d->first, d->second);
   return std::nullopt;
 }
 
@@ -210,6 +217,7 @@ void ResetPrinting() {
   SetSettings().reset();
   Delivered().clear();
   UseSystemPrintSpooler();
+  ToldNoSpooler() = false;
 }
 
 std::vector<std::string> DeliveredPrintJobs() { return {Delivered().begin(), Delivered().end()}; }
@@ -290,9 +298,8 @@ std::optional<PrinterChoice> ChoosePrinter(const std::string& printer) {
   if (!automatic && !cups) return PrinterChoice{};
   PrintSpooler* spooler = CurrentPrintSpooler();
   if (!spooler) {
-    static bool told = false;
-    if (cups && !told) {
-      told = true;
+    if (cups && !ToldNoSpooler()) {
+      ToldNoSpooler() = true;
       DebugOutput("Printing: this build has no CUPS; CUPS printers print to PDF files in the print folder\n");
     }
     return PrinterChoice{};

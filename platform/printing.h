@@ -78,8 +78,8 @@ struct PrintSettings {
 // optional), the locale from LC_ALL, LC_PAPER, LANG in that order.
 PrintSettings CurrentPrintSettings();
 void SetPrintSettings(const PrintSettings& settings);
-// Forgets set settings, the record of written jobs and a stand-in spooler
-// (tests).
+// Forgets set settings, the record of written jobs, a stand-in spooler and
+// that the debug output said there is no CUPS (tests).
 void ResetPrinting();
 
 // What a printer context reports about its page (GetDeviceCaps's HORZSIZE,
