@@ -1,7 +1,7 @@
-// Printing over cairo: printer contexts whose documents are PDF files drawn
-// with cairo's PDF surface, the settings that say where they go, the paper
-// of the locale, and the handle table of the contexts the C interface hands
-// out.
+// Printing over cairo: printer contexts whose documents are PDF drawn with
+// cairo's PDF surface, written to files or handed to the print spooler; the
+// settings that say where they go, the paper of the locale or the spooler's
+// media, and the handle table of the contexts the C interface hands out.
 #include "platform/printing.h"
 
 #include <cairo-ft.h>
@@ -24,6 +24,7 @@
 #include "platform/file_replacement.h"
 #include "platform/fonts/face_finder.h"
 #include "platform/platform.h"
+#include "platform/print_spooler.h"
 
 namespace kavrel::platform {
 
@@ -49,13 +50,119 @@ const char* Environment(const char* name) {
   return v && *v ? v : nullptr;
 }
 
-PaperSize PaperOf(const PrintSettings& s) {
+struct SpoolerChoice {
+  bool set = false;
+  PrintSpooler* spooler = nullptr;
+};
+
+SpoolerChoice& SetSpooler() {
+  static SpoolerChoice choice;
+  return choice;
+}
+
+// Whether the debug output has said that CUPS printers print to PDF files
+// in this build (it says so once).
+bool& ToldNoSpooler() {
+  static bool told = false;
+  return told;
+}
+
+// The paper the settings name, if they name one.
+std::optional<PaperSize> NamedPaper(const PrintSettings& s) {
   if (Upper(s.paper) == "LETTER") return kPaperLetter;
   if (Upper(s.paper) == "A4") return kPaperA4;
+  return std::nullopt;
+}
+
+PaperSize LocalePaper() {
   const char* locale = Environment("LC_ALL");
   if (!locale) locale = Environment("LC_PAPER");
   if (!locale) locale = Environment("LANG");
   return PaperForLocale(locale ? locale : "C");
+}
+
+// A media name's size: "WxHunit", the unit mm, cm, in, or (custom sizes
+// only) nothing for points.  Numbers are plain decimals, read here rather than with strtod so
+// that neither the locale nor "inf" and hexadecimal spellings get in.
+std::optional<std::pair<double, double>> MediaDimensions(const std::string& text, bool pointsAllowed) {
+  size_t at = 0;
+  auto number = [&](double& out) {
+    double value = 0, scale = 0;
+    size_t digits = 0;
+    for (; at < text.size() && digits < 12; ++at) {
+      const char c = text[at];
+      if (c == '.' && scale == 0) {
+        scale = 1;
+      } else if (c >= '0' && c <= '9') {
+        value = value * 10 + (c - '0');
+        if (scale != 0) scale *= 10;
+        ++digits;
+      } else {
+        break;
+      }
+    }
+    out = scale != 0 ? value / scale : value;
+    return digits > 0;
+  };
+  double w = 0, h = 0;
+  if (!number(w) || at >= text.size() || (text[at] != 'x' && text[at] != 'X')) return std::nullopt;
+  ++at;
+  if (!number(h)) return std::nullopt;
+  const std::string unit = text.substr(at);
+  double mm;
+  if (unit == "mm") mm = 1.0;
+  else if (unit == "cm") mm = 10.0;
+  else if (unit == "in") mm = 25.4;
+  else if (unit.empty() && pointsAllowed) mm = 25.4 / 72.0;
+  else return std::nullopt;
+  return std::pair<double, double>{w * mm, h * mm};
+}
+
+struct KnownPaper {
+  PaperSize paper;
+  const char* pwg;  // its PWG self-describing name
+};
+constexpr KnownPaper kKnownPapers[] = {
+    {kPaperA4, "iso_a4_210x297mm"},
+    {kPaperLetter, "na_letter_8.5x11in"},
+    {{"A3", 297.0, 420.0}, "iso_a3_297x420mm"},
+    {{"A5", 148.0, 210.0}, "iso_a5_148x210mm"},
+    {{"B5", 176.0, 250.0}, "iso_b5_176x250mm"},
+    {{"Legal", 215.9, 355.6}, "na_legal_8.5x14in"},
+    {{"Executive", 184.15, 266.7}, "na_executive_7.25x10.5in"},
+    {{"Tabloid", 279.4, 431.8}, "na_ledger_11x17in"},
+};
+
+// A size in portrait, named after the known paper it is (within half a
+// millimetre) or "Custom"; nullopt outside 10 mm..10 m.
+std::optional<PaperSize> PaperOfSize(double w, double h) {
+  if (w > h) std::swap(w, h);
+  if (!(w >= 10.0 && h <= 10000.0)) return std::nullopt;
+  for (const KnownPaper& k : kKnownPapers)
+    if (std::fabs(k.paper.widthMm - w) < 0.5 && std::fabs(k.paper.heightMm - h) < 0.5) return k.paper;
+  return PaperSize{"Custom", w, h};
+}
+
+// What one comma-separated part of a media name says about the size.
+std::optional<PaperSize> PaperOfMediaWord(const std::string& word) {
+  const std::string upper = Upper(word);
+  for (const KnownPaper& k : kKnownPapers)
+    if (upper == Upper(k.paper.name)) return k.paper;
+  if (upper.rfind("CUSTOM.", 0) == 0) {
+    if (auto d = MediaDimensions(word.substr(7), true)) return PaperOfSize(d->first, d->second);
+    return std::nullopt;
+  }
+  // class_name_size: the size is the part after the last underscore.
+  const size_t underscore = word.rfind('_');
+  if (underscore == std::string::npos || std::count(word.begin(), word.end(), '_') < 2) return std::nullopt;
+  if (auto d = MediaDimensions(word.substr(underscore + 1), false)) return PaperOfSize(d->first, d->second);
+  return std::nullopt;
+}
+
+const char* PwgNameOf(const PaperSize& paper) {
+  for (const KnownPaper& k : kKnownPapers)
+    if (std::string(k.paper.name) == paper.name) return k.pwg;
+  return nullptr;
 }
 
 bool WritableFolder(const std::string& folder) {
@@ -78,6 +185,23 @@ PaperSize PaperForLocale(const std::string& locale) {
   return kPaperA4;
 }
 
+std::optional<PaperSize> PaperFromMedia(const std::string& media) {
+  size_t start = 0;
+  while (start <= media.size()) {
+    size_t comma = media.find(',', start);
+    if (comma == std::string::npos) comma = media.size();
+    if (auto paper = PaperOfMediaWord(media.substr(start, comma - start))) return paper;
+    start = comma + 1;
+  }
+  return std::nullopt;
+}
+
+PrintSpooler* CurrentPrintSpooler() { return SetSpooler().set ? SetSpooler().spooler : SystemPrintSpooler(); }
+
+void SetPrintSpooler(PrintSpooler* spooler) { SetSpooler() = {true, spooler}; }
+
+void UseSystemPrintSpooler() { SetSpooler() = {}; }
+
 PrintSettings CurrentPrintSettings() {
   if (SetSettings()) return *SetSettings();
   PrintSettings s;
@@ -92,6 +216,8 @@ void SetPrintSettings(const PrintSettings& settings) { SetSettings() = settings;
 void ResetPrinting() {
   SetSettings().reset();
   Delivered().clear();
+  UseSystemPrintSpooler();
+  ToldNoSpooler() = false;
 }
 
 std::vector<std::string> DeliveredPrintJobs() { return {Delivered().begin(), Delivered().end()}; }
@@ -157,17 +283,65 @@ struct PrinterContext::Document {
 
 PrinterContext::~PrinterContext() = default;
 
+namespace {
+
+// Where a printer's documents go: a CUPS destination, or PDF files without
+// one.  ChoosePrinter gives nullopt for no printer at all.
+struct PrinterChoice {
+  std::optional<SpoolerDestination> destination;
+};
+
+std::optional<PrinterChoice> ChoosePrinter(const std::string& printer) {
+  if (printer == "none") return std::nullopt;
+  const bool automatic = printer.empty();
+  const bool cups = printer == "cups" || printer.rfind("cups:", 0) == 0;
+  if (!automatic && !cups) return PrinterChoice{};
+  PrintSpooler* spooler = CurrentPrintSpooler();
+  if (!spooler) {
+    if (cups && !ToldNoSpooler()) {
+      ToldNoSpooler() = true;
+      DebugOutput("Printing: this build has no CUPS; CUPS printers print to PDF files in the print folder\n");
+    }
+    return PrinterChoice{};
+  }
+  const std::string name = cups && printer.size() > 5 ? printer.substr(5) : "";
+  std::optional<SpoolerDestination> found = spooler->FindDestination(name);
+  if (found) return PrinterChoice{std::move(found)};
+  // Without a default destination the automatic printer is the PDF one; a
+  // CUPS printer that was asked for and is not there is no printer.
+  if (automatic) return PrinterChoice{};
+  DebugOutput(("Printing: " + (name.empty() ? std::string("there is no default CUPS destination")
+                                            : "there is no CUPS destination " + name) +
+               "\n")
+                  .c_str());
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::unique_ptr<PrinterContext> OpenPrinter(PrintOrientation orientation, bool informationOnly) {
   const PrintSettings s = CurrentPrintSettings();
-  std::string printer = s.printer.empty() ? "pdf" : s.printer;
-  for (char& c : printer) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (printer == "none") return nullptr;
-  // FIXME: CUPS destinations are not built yet; every printer prints to PDF
-  // files in the print folder.
+  std::string printer = s.printer;
+  // The word is any case; a destination's name keeps its own.
+  const size_t word = std::min(printer.find(':'), printer.size());
+  for (size_t i = 0; i < word; ++i) printer[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(printer[i])));
+  std::optional<PrinterChoice> choice = ChoosePrinter(printer);
+  if (!choice) return nullptr;
   std::unique_ptr<PrinterContext> p(new PrinterContext);
-  p->printer_ = "pdf";
   p->folder_ = s.folder.empty() ? "." : s.folder;
-  p->paper_ = PaperOf(s);
+  const std::optional<PaperSize> named = NamedPaper(s);
+  if (choice->destination) {
+    p->destination_ = choice->destination->name;
+    p->printer_ = "cups:" + p->destination_;
+    const std::optional<PaperSize> media = PaperFromMedia(choice->destination->media);
+    p->paper_ = named ? *named : media ? *media : LocalePaper();
+    // Paper the settings name is asked for; otherwise the destination uses
+    // its own, which the page already has.
+    if (named) p->media_ = PwgNameOf(*named);
+  } else {
+    p->printer_ = "pdf";
+    p->paper_ = named ? *named : LocalePaper();
+  }
   p->landscape_ = orientation == PrintOrientation::kLandscape;
   p->canPrint_ = !informationOnly;
   double w = p->paper_.widthMm, h = p->paper_.heightMm;
@@ -187,7 +361,7 @@ bool PrinterContext::StartDocument(const std::string& title) {
     error_ = canPrint_ ? "a document is already started" : "an information context cannot print";
     return false;
   }
-  if (!WritableFolder(folder_)) {
+  if (destination_.empty() && !WritableFolder(folder_)) {
     error_ = "the print folder " + folder_ + " cannot be written";
     DebugOutput(("Printing: " + error_ + "\n").c_str());
     return false;
@@ -254,6 +428,7 @@ bool PrinterContext::EndDocument() {
     error_ = "cairo could not finish the PDF document";
     return false;
   }
+  if (!destination_.empty()) return Spool(d->bytes);
   // The file is named after the document; a second one of the same name
   // gets a number of its own rather than replacing the first.
   std::string base = folder_ + "/" + title_;
@@ -268,6 +443,25 @@ bool PrinterContext::EndDocument() {
   }
   delivered_ = path;
   Delivered().push_back(path);
+  if (Delivered().size() > 1000) Delivered().pop_front();
+  return true;
+}
+
+bool PrinterContext::Spool(const std::vector<unsigned char>& pdf) {
+  PrintSpooler* spooler = CurrentPrintSpooler();
+  SpoolerOptions options;
+  if (!media_.empty()) options.emplace_back("media", media_);
+  std::string why;
+  const int32_t job =
+      spooler ? spooler->SubmitPdf(destination_, title_, options, pdf.data(), pdf.size(), why) : 0;
+  if (job <= 0) {
+    if (!spooler) why = "the print spooler is gone";
+    error_ = "the CUPS destination " + destination_ + " did not take the document" + (why.empty() ? "" : ": " + why);
+    DebugOutput(("Printing: " + error_ + "\n").c_str());
+    return false;
+  }
+  delivered_ = printer_ + " job " + std::to_string(job);
+  Delivered().push_back(delivered_);
   if (Delivered().size() > 1000) Delivered().pop_front();
   return true;
 }

@@ -5,13 +5,20 @@
 // Printers.  A print job is a PDF document drawn with cairo.  Where it goes
 // depends on the printer the settings name (PrintSettings, read once from
 // the environment unless set):
+//   ""          automatic (the default): the default CUPS destination when
+//               the spooler (print_spooler.h) has one, else "pdf".
 //   "pdf"       a file "Kavrel N.pdf" (N the document's number) in the print
-//               folder; the default printer when nothing else is configured.
-//   "cups", "cups:NAME"  a CUPS destination.  FIXME: not built yet; these
-//               print to PDF files like "pdf".
+//               folder.
+//   "cups", "cups:NAME"  the default CUPS destination, or the one named: the
+//               document is handed to it when it ends.  No printer when the
+//               destination does not exist.  A build without libcups has no
+//               spooler: these print to PDF files like "pdf" and say so in
+//               the debug output, once.
 //   "none"      no printer at all: OpenPrinter returns null.
-// The paper is the printer's default size: A4, or Letter where the locale's
-// territory uses Letter (PaperForLocale), unless the settings name one.
+// Any other name prints to PDF files.
+// The paper is the one the settings name; else, on a CUPS destination that
+// reports its media, that media's size (PaperFromMedia); else the locale's
+// (PaperForLocale): A4, or Letter where the locale's territory uses Letter.
 //
 // Device.  A page is kPrinterDpi dots per inch; the sizes in millimetres are
 // the page's whole millimetres (as HORZSIZE and VERTSIZE report them).  All
@@ -25,6 +32,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,8 +59,17 @@ inline constexpr PaperSize kPaperLetter{"Letter", 215.9, 279.4};
 // for every other one and for names without a territory ("C", "POSIX").
 PaperSize PaperForLocale(const std::string& locale);
 
+// The paper of a media name as a spooler reports it: a PWG self-describing
+// name ("iso_a4_210x297mm", "na_letter_8.5x11in", "om_photo_100x150mm"),
+// a classic name ("A4", "Letter", "Legal", any case) or a custom size
+// ("Custom.4x6in", "Custom.100x150mm", "Custom.288x432" in points), and
+// possibly a media type and source after commas ("A4,Plain").  The sizes of
+// the known papers carry their names; any other size is "Custom".  Nullopt
+// for a name without a size, or a size outside 10 mm..10 m.
+std::optional<PaperSize> PaperFromMedia(const std::string& media);
+
 struct PrintSettings {
-  std::string printer = "pdf";  // see above
+  std::string printer;          // see above; empty: automatic
   std::string folder = ".";     // where "pdf" writes its files
   std::string paper;            // "A4", "Letter", or empty: from the locale
 };
@@ -61,7 +78,8 @@ struct PrintSettings {
 // optional), the locale from LC_ALL, LC_PAPER, LANG in that order.
 PrintSettings CurrentPrintSettings();
 void SetPrintSettings(const PrintSettings& settings);
-// Forgets set settings and the record of written jobs (tests).
+// Forgets set settings, the record of written jobs, a stand-in spooler and
+// that the debug output said there is no CUPS (tests).
 void ResetPrinting();
 
 // What a printer context reports about its page (GetDeviceCaps's HORZSIZE,
@@ -86,7 +104,7 @@ class PrinterContext {
   PrinterContext& operator=(const PrinterContext&) = delete;
 
   const PrinterPage& Page() const { return page_; }
-  // The printer's name ("pdf", "cups:NAME").
+  // The printer's name ("pdf", "cups:NAME" with the destination's name).
   const std::string& PrinterName() const { return printer_; }
   // False for an information context: it reports its page but cannot print.
   bool CanPrint() const { return canPrint_; }
@@ -135,11 +153,15 @@ class PrinterContext {
  private:
   friend std::unique_ptr<PrinterContext> OpenPrinter(PrintOrientation, bool);
   PrinterContext() = default;
+  // Hands the finished PDF to the CUPS destination (EndDocument).
+  bool Spool(const std::vector<unsigned char>& pdf);
   PrinterPage page_;
   PaperSize paper_ = kPaperA4;
   bool landscape_ = false;
   bool canPrint_ = false;
   std::string printer_, folder_, title_, error_, delivered_;
+  std::string destination_;  // the CUPS destination; empty for PDF files
+  std::string media_;        // the media option the job asks the destination for
   std::unique_ptr<Document> document_;
 };
 

@@ -27,7 +27,7 @@ SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>', re.M)
 # Operating-system and media-library headers: only platform/ may include them.
 OS_HEADERS = re.compile(r'^(unistd|strings|fcntl|dlfcn|pthread|signal|dirent|poll|spawn|termios|'
                         r'windows|winbase|mmsystem|sched|sys/.*|SDL2?/.*|SDL.*|ft2build|freetype/.*|'
-                        r'fontconfig/.*|cairo.*|fluidsynth.*|sndfile.*|samplerate|'
+                        r'fontconfig/.*|cairo.*|cups/.*|fluidsynth.*|sndfile.*|samplerate|'
                         r'libav.*/.*|libsw.*/.*|X11/.*|png|pngconf|zlib)(\.h)?$')
 
 

@@ -23,6 +23,7 @@ runtime=(
   libfluidsynth3
   fluid-soundfont-gm
   libcairo2
+  libcups2
 )
 # Building: the compiler, CMake and the development files of those libraries.
 build=(
@@ -35,6 +36,7 @@ build=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libfluidsynth-dev
   libcairo2-dev
+  libcups2-dev
 )
 # Developing: tests, their independent references (ffmpeg makes test videos,
 # fluidsynth renders beside us, poppler reads printed PDFs back, desktop-file-

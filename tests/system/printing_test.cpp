@@ -2,17 +2,23 @@
 // system: the PDF a job writes is read back with poppler's tools (pdfinfo
 // for the pages, pdftotext -bbox for where the words are, pdftoppm for the
 // pixels) and checked against the millimetre positions the script gave.
+// Jobs for CUPS destinations go to a stand-in spooler that keeps what it is
+// handed.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "kavrel.h"
+#include "platform/platform.h"
+#include "platform/print_spooler.h"
 #include "platform/printing.h"
 #include "tests/present/scenario.h"
 
@@ -284,6 +290,280 @@ TEST(Printing, ExportsGiveContextsOfTheDefaultPrinter) {
   EXPECT_EQ(GetPrinterDC(0), 0u);
   EXPECT_EQ(GetPrinterIC(0), 0u);
   platform::ResetPrinting();
+}
+
+// ---------------------------------------------------------------------------
+// CUPS destinations, through a stand-in spooler
+// ---------------------------------------------------------------------------
+
+// A spooler with the destinations a test gives it (the one named "" is the
+// default), keeping every job it accepts; a destination marked gone refuses
+// jobs as a printer that disappeared does.
+class StandInSpooler : public platform::PrintSpooler {
+ public:
+  struct Job {
+    std::string destination, title;
+    platform::SpoolerOptions options;
+    std::vector<unsigned char> pdf;
+  };
+  std::map<std::string, platform::SpoolerDestination> destinations;
+  std::vector<std::string> gone;
+  std::vector<Job> jobs;
+  int lookups = 0;
+
+  std::optional<platform::SpoolerDestination> FindDestination(const std::string& name) override {
+    ++lookups;
+    auto it = destinations.find(name);
+    if (it == destinations.end()) return std::nullopt;
+    return it->second;
+  }
+  int32_t SubmitPdf(const std::string& destination, const std::string& title,
+                    const platform::SpoolerOptions& options, const unsigned char* data, size_t size,
+                    std::string& error) override {
+    for (const std::string& g : gone)
+      if (g == destination) {
+        error = "The printer or class does not exist.";
+        return 0;
+      }
+    jobs.push_back({destination, title, options, std::vector<unsigned char>(data, data + size)});
+    return static_cast<int32_t>(40 + jobs.size());
+  }
+};
+
+class CupsScenario : public PrintScenario {
+ protected:
+  void SetUp() override {
+    PrintScenario::SetUp();
+    platform::SetPrintSpooler(&spooler_);
+  }
+  // The job's PDF as a file the poppler tools can read.
+  std::string Saved(const StandInSpooler::Job& job) {
+    const std::string path = dir_ + "/spooled.pdf";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(job.pdf.data()),
+                                                static_cast<std::streamsize>(job.pdf.size()));
+    return path;
+  }
+  static std::string PageSize(const std::string& pdf) {
+    const std::string info = Command("pdfinfo '" + pdf + "'");
+    const size_t at = info.find("Page size:");
+    if (at == std::string::npos) return "";
+    const size_t start = info.find_first_not_of(' ', at + 10);
+    return info.substr(start, info.find('\n', start) - start);
+  }
+  StandInSpooler spooler_;
+};
+
+TEST_F(CupsScenario, AJobForADestinationIsHandedToTheSpoolerOnItsMediaNotWritten) {
+  spooler_.destinations["Office"] = {"Office", "na_letter_8.5x11in"};
+  Settings("cups:Office", "");
+  std::string out = RunInit({"var ok", "var w", "var h", "printer size -> w, h",
+                             "printer open 20, 20, 170, 230, 170, 230, -> ok",
+                             "printer font \"Arial\", 0, 5, 0, 0, 0", "printer print 10, 10, \"Certificate\"",
+                             "printer page", "printer print 10, 10, \"Scores\"", "printer close",
+                             "cprint \"%i %i %i\", ok, w, h"});
+  EXPECT_EQ(out, "1 215 279\n");
+  EXPECT_TRUE(Pdfs().empty());  // nothing in the print folder
+  ASSERT_EQ(spooler_.jobs.size(), 1u);
+  const StandInSpooler::Job& job = spooler_.jobs[0];
+  EXPECT_EQ(job.destination, "Office");
+  EXPECT_EQ(job.title.rfind("Kavrel ", 0), 0u) << job.title;
+  EXPECT_TRUE(job.options.empty());  // the destination's own paper
+  const std::string pdf = Saved(job);
+  EXPECT_EQ(PageSize(pdf), "612 x 792 pts (letter)");
+  std::vector<Word> one = Words(pdf, 1), two = Words(pdf, 2);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].text, "Certificate");
+  EXPECT_NEAR(one[0].left, 30.0, 0.6);
+  ASSERT_EQ(two.size(), 1u);
+  EXPECT_EQ(two[0].text, "Scores");
+  EXPECT_EQ(platform::DeliveredPrintJobs(), std::vector<std::string>{"cups:Office job 41"});
+}
+
+TEST_F(CupsScenario, ThePrinterSettingPicksTheDestinationOrPdfFiles) {
+  struct Case {
+    const char* printer;
+    bool defaultExists;
+    const char* destination;  // where the job goes; "" a PDF file, nullptr no printer
+  };
+  const Case cases[] = {
+      {"", true, "Default"},          // automatic: the default destination
+      {"", false, ""},                // automatic without one: a PDF file
+      {"CUPS", true, "Default"},      // the word in any case
+      {"cups:Lab", false, "Lab"},     // a named one, whatever the default
+      {"cups:Lab/duplex", true, "Lab/duplex"},
+      {"cups", false, nullptr},       // asked for and not there
+      {"cups:Attic", true, nullptr},
+      {"pdf", true, ""},              // PDF files even with a destination
+  };
+  for (const Case& c : cases) {
+    spooler_.destinations.clear();
+    spooler_.jobs.clear();
+    if (c.defaultExists) spooler_.destinations[""] = {"Default", ""};
+    spooler_.destinations["Lab"] = {"Lab", "iso_a4_210x297mm"};
+    spooler_.destinations["Lab/duplex"] = {"Lab/duplex", ""};
+    std::filesystem::remove_all(prints_);
+    std::filesystem::create_directories(prints_);
+    Settings(c.printer, "A4");
+    debug_.clear();
+    if (task_) KavrelDeleteTaskEx(task_, 0);
+    task_ = nullptr;
+    const std::string out = RunInit({"var ok", "printer open 0, 0, 100, 100, 100, 100, -> ok",
+                                     "printer box 0, 0, 10, 10", "printer close", "cprint \"[%i]\", ok"});
+    if (!c.destination) {
+      EXPECT_NE(out.find("[0]"), std::string::npos) << c.printer << out;
+      EXPECT_NE(out.find("there is no"), std::string::npos) << c.printer << out;
+      EXPECT_TRUE(spooler_.jobs.empty()) << c.printer;
+      EXPECT_TRUE(Pdfs().empty()) << c.printer;
+    } else if (!*c.destination) {
+      EXPECT_EQ(out, "[1]\n") << c.printer;
+      EXPECT_TRUE(spooler_.jobs.empty()) << c.printer;
+      EXPECT_EQ(Pdfs().size(), 1u) << c.printer;
+    } else {
+      EXPECT_EQ(out, "[1]\n") << c.printer;
+      ASSERT_EQ(spooler_.jobs.size(), 1u) << c.printer;
+      EXPECT_EQ(spooler_.jobs[0].destination, c.destination);
+      EXPECT_TRUE(Pdfs().empty()) << c.printer;
+    }
+  }
+}
+
+TEST_F(CupsScenario, PaperTheSettingsNameIsAskedOfTheDestination) {
+  spooler_.destinations[""] = {"Office", "na_letter_8.5x11in"};
+  Settings("cups", "A4");
+  RunInit({"printer open 0, 0, 100, 100, 100, 100", "printer close"});
+  ASSERT_EQ(spooler_.jobs.size(), 1u);
+  EXPECT_EQ(spooler_.jobs[0].options, (platform::SpoolerOptions{{"media", "iso_a4_210x297mm"}}));
+  EXPECT_EQ(PageSize(Saved(spooler_.jobs[0])), "595.276 x 841.89 pts (A4)");
+}
+
+TEST_F(CupsScenario, ADestinationWithoutMediaUsesTheLocalesPaper) {
+  spooler_.destinations[""] = {"Office", ""};
+  Settings("cups", "");
+  const char* saved = std::getenv("LC_ALL");
+  const std::string previous = saved ? saved : "";
+  setenv("LC_ALL", "en_CA.UTF-8", 1);
+  RunInit({"var w", "var h", "printer size 2 -> w, h", "cprint \"%i %i\", w, h"});
+  if (saved) setenv("LC_ALL", previous.c_str(), 1);
+  else unsetenv("LC_ALL");
+  EXPECT_EQ(debug_, "279 215\n");
+}
+
+TEST_F(CupsScenario, ADestinationThatWentAwayFailsTheCloseAndKeepsNothing) {
+  spooler_.destinations[""] = {"Office", "A4"};
+  spooler_.gone = {"Office"};
+  Settings("cups", "");
+  platform::SetDefaultMessageBoxAnswer(platform::kIdIgnore);
+  std::string out = RunInit({"printer open 0, 0, 100, 100, 100, 100", "printer print 10, 10, \"lost\"",
+                             "printer close", "cprint \"after\""});
+  EXPECT_NE(out.find("Printing: the CUPS destination Office did not take the document: The printer or class does "
+                     "not exist."),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("after"), std::string::npos) << out;  // the script goes on
+  std::vector<platform::MessageBoxRecord> boxes = platform::MessageBoxesShown();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_NE(boxes.back().text.find("Unable to print 'Kavrel "), std::string::npos) << boxes.back().text;
+  EXPECT_TRUE(spooler_.jobs.empty());
+  EXPECT_TRUE(Pdfs().empty());
+  EXPECT_TRUE(platform::DeliveredPrintJobs().empty());
+}
+
+TEST_F(CupsScenario, WithoutASpoolerCupsPrintsToPdfFilesAndSaysSoOnce) {
+  platform::SetPrintSpooler(nullptr);
+  Settings("cups:Office", "A4");
+  std::string out = RunInit({"printer open 0, 0, 100, 100, 100, 100", "printer close",
+                             "printer open 0, 0, 100, 100, 100, 100", "printer close"});
+  const std::string line = "Printing: this build has no CUPS; CUPS printers print to PDF files in the print folder\n";
+  EXPECT_EQ(out, line);
+  EXPECT_EQ(Pdfs().size(), 2u);
+  // The automatic printer says nothing: PDF files are what it means here.
+  debug_.clear();
+  platform::ResetPrinting();
+  platform::SetPrintSpooler(nullptr);
+  Settings("", "A4");
+  KavrelSurface dc = GetPrinterDC(0);
+  ASSERT_NE(dc, 0u);
+  EXPECT_EQ(platform::PrinterFromHandle(dc)->PrinterName(), "pdf");
+  EXPECT_EQ(DeleteSurfaceObject(dc), 1);
+  EXPECT_EQ(debug_, "");
+}
+
+TEST(Printing, TheCupsSpoolerReportsAServerThatIsNotThere) {
+  platform::PrintSpooler* cups = platform::SystemPrintSpooler();
+  if (!cups) GTEST_SKIP() << "built without libcups";
+  // A server on a socket that does not exist: libcups reads CUPS_SERVER
+  // when this thread first talks to a server.
+  const char* saved = std::getenv("CUPS_SERVER");
+  const std::string previous = saved ? saved : "";
+  setenv("CUPS_SERVER", "/nonexistent/kavrel-test/cups.sock", 1);
+  EXPECT_FALSE(cups->FindDestination("KavrelNoSuchQueue").has_value());
+  std::string error;
+  const unsigned char pdf[] = "%PDF-1.4\n%%EOF\n";
+  EXPECT_EQ(cups->SubmitPdf("KavrelNoSuchQueue", "Kavrel 1", {}, pdf, sizeof pdf - 1, error), 0);
+  EXPECT_FALSE(error.empty());
+  if (saved) setenv("CUPS_SERVER", previous.c_str(), 1);
+  else unsetenv("CUPS_SERVER");
+}
+
+TEST_F(CupsScenario, ExportsOfAMissingDestinationGiveNoContext) {
+  Settings("cups", "A4");
+  EXPECT_EQ(GetPrinterDC(0), 0u);
+  EXPECT_EQ(GetPrinterIC(2), 0u);
+  spooler_.destinations[""] = {"Office", "iso_a5_148x210mm"};
+  KavrelSurface ic = GetPrinterIC(2);
+  ASSERT_NE(ic, 0u);
+  int32_t size[2] = {0, 0};
+  EXPECT_EQ(GetPrinterPageSize(ic, size), 1);
+  EXPECT_EQ(size[0], 297);  // the settings' A4 wins over the destination's A5
+  EXPECT_EQ(size[1], 210);
+  EXPECT_EQ(platform::PrinterFromHandle(ic)->PrinterName(), "cups:Office");
+  EXPECT_EQ(DeleteSurfaceObject(ic), 1);
+}
+
+TEST(Printing, PaperFromMediaReadsPwgClassicAndCustomNames) {
+  struct Case {
+    const char* media;
+    const char* paper;  // nullptr: no size
+    double widthMm, heightMm;
+  };
+  const Case cases[] = {
+      {"iso_a4_210x297mm", "A4", 210, 297},
+      {"na_letter_8.5x11in", "Letter", 215.9, 279.4},
+      {"na_legal_8.5x14in", "Legal", 215.9, 355.6},
+      {"iso_a5_148x210mm", "A5", 148, 210},
+      {"om_photo_100x150mm", "Custom", 100, 150},
+      {"na_index-4x6_4x6in", "Custom", 101.6, 152.4},
+      {"iso_a4_297x210mm", "A4", 210, 297},  // landscape spelling, portrait paper
+      {"oe_label_2.5x1in", "Custom", 25.4, 63.5},
+      {"letter", "Letter", 215.9, 279.4},
+      {"A4,Plain,Tray1", "A4", 210, 297},
+      {"Plain,iso_a3_297x420mm", "A3", 297, 420},
+      {"Custom.100x150mm", "Custom", 100, 150},
+      {"Custom.4x6in", "Custom", 101.6, 152.4},
+      {"Custom.10x15cm", "Custom", 100, 150},
+      {"Custom.288x432", "Custom", 101.6, 152.4},  // points
+      {"", nullptr, 0, 0},
+      {"auto", nullptr, 0, 0},
+      {"iso_a4", nullptr, 0, 0},
+      {"iso_a4_210x297", nullptr, 0, 0},   // a PWG size always has its unit
+      {"iso_a4_x297mm", nullptr, 0, 0},
+      {"iso_a4_210x297furlong", nullptr, 0, 0},
+      {"Custom.5x5mm", nullptr, 0, 0},     // smaller than any paper
+      {"Custom.1000x20000cm", nullptr, 0, 0},
+      {"Custom.-4x6in", nullptr, 0, 0},
+      {"Custom.infxinfin", nullptr, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::optional<platform::PaperSize> paper = platform::PaperFromMedia(c.media);
+    if (!c.paper) {
+      EXPECT_FALSE(paper.has_value()) << c.media;
+      continue;
+    }
+    ASSERT_TRUE(paper.has_value()) << c.media;
+    EXPECT_STREQ(paper->name, c.paper) << c.media;
+    EXPECT_NEAR(paper->widthMm, c.widthMm, 0.01) << c.media;
+    EXPECT_NEAR(paper->heightMm, c.heightMm, 0.01) << c.media;
+  }
 }
 
 }  // namespace
