@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "kernel/errors.h"
 #include "kernel/parfile.h"
@@ -53,6 +55,21 @@ inline int32_t ArrayNumber(ParFile& par) {
 inline int32_t CheckBufferNumber(int32_t n) {
   if (n < 0 || n > 20) report_error(kError, "Illegal memory block number %d", n);
   return n;
+}
+
+// One value of a text line (the ? of text boxes and of the printer) as text:
+// a string as it is, a floating-point number with %g, an integer with %ld.
+inline std::string ValueArgumentText(ParFile& par) {
+  if (par.StringNext() == 1) {
+    char text[kStringBuffer];
+    par.StringArgument(text);
+    return text;
+  }
+  Value v = par.NumericArgument();
+  char text[64];
+  if (v.isFloat) std::snprintf(text, sizeof text, "%g", v.f);
+  else std::snprintf(text, sizeof text, "%ld", static_cast<long>(v.i));
+  return text;
 }
 
 }  // namespace kavrel::kernel

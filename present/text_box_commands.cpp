@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "kernel/command_support.h"
 #include "kernel/errors.h"
 #include "kernel/interpreter.h"
 #include "kernel/task.h"
@@ -29,19 +30,6 @@ Window& CurrentWindow(Task* task) {
   return *w;
 }
 
-// One value as text: strings as they are, floats with %g, integers %ld.
-std::string ValueText(ParFile& par) {
-  if (par.StringNext() == 1) {
-    char text[kStringBuffer];
-    par.StringArgument(text);
-    return text;
-  }
-  kernel::Value v = par.NumericArgument();
-  char text[64];
-  if (v.isFloat) std::snprintf(text, sizeof text, "%g", v.f);
-  else std::snprintf(text, sizeof text, "%ld", static_cast<long>(v.i));
-  return text;
-}
 
 // The values of a ? line, each appended; true when there was any.  first
 // says whether a comma must come before the first one.
@@ -53,7 +41,7 @@ bool AppendValues(ParFile& par, Page& page, bool afterComma) {
     return false;
   }
   do {
-    AppendText(page, ValueText(par));
+    AppendText(page, kernel::ValueArgumentText(par));
     any = true;
   } while (par.AcceptComma());
   return any;

@@ -51,20 +51,6 @@ platform::PrintOrientation OrientationOf(int32_t mode) {
                      : platform::PrintOrientation::kUnchanged;
 }
 
-// One value of a ? line as text: strings as they are, floating-point
-// numbers with %g, integers with %ld.
-std::string ValueText(ParFile& par) {
-  if (par.StringNext() == 1) {
-    char text[kStringBuffer];
-    par.StringArgument(text);
-    return text;
-  }
-  kernel::Value v = par.NumericArgument();
-  char text[64];
-  if (v.isFloat) std::snprintf(text, sizeof text, "%g", v.f);
-  else std::snprintf(text, sizeof text, "%ld", static_cast<long>(v.i));
-  return text;
-}
 
 }  // namespace
 
@@ -224,7 +210,7 @@ void CmdPrinterAppend(ParFile& par) {
       text = "\n";
     }
   } else if (par.MoreArguments()) {
-    do text += ValueText(par);
+    do text += kernel::ValueArgumentText(par);
     while (par.AcceptComma());
   } else {
     text = "\n";
