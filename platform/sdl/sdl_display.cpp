@@ -9,6 +9,7 @@
 #include "platform/sdl/display_connection.h"
 #include "platform/sdl/keys.h"
 #include "platform/sdl/message_boxes.h"
+#include "platform/menus.h"
 #include "platform/window_backend.h"
 #include "platform/window_system.h"
 
@@ -65,9 +66,10 @@ struct Native {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
-  int width = 0, height = 0;      // client size in screen pixels
+  int width = 0, height = 0;      // shown size in screen pixels: the menu bar and the client area
+  int bar = 0;                    // height of the menu bar above the client area
   int textureWidth = 0, textureHeight = 0;  // the part of it the renderer can hold, from the top left
-  Point placed;                   // client origin last given to or taken from the native window
+  Point placed;                   // shown origin (the bar's top left) last given to or taken from the native window
   SDL_Point nativeAt{};           // desktop position last given to the native window
   SDL_Rect image{};               // where the texture is drawn, in the renderer's output pixels
   int zoom = 1;                   // output pixels per client pixel
@@ -78,10 +80,13 @@ struct Native {
   std::vector<uint32_t> shown;    // what the texture holds
 };
 
-// A top-level window's picture as the window system composites it.
+// A top-level window's picture as the window system composites it: its
+// menu bar, if it has one, above its client area, and over both what an
+// open popup menu covers of them.
 struct Frame {
   Rect client;
-  std::vector<uint32_t> pixels;  // client size, 0x00RRGGBB
+  Rect shown;                    // the bar and the client area, client wide
+  std::vector<uint32_t> pixels;  // shown size, 0x00RRGGBB
 };
 
 // X holds window positions in 16 bits: beyond this a position would wrap
@@ -172,9 +177,13 @@ class SdlDisplay final : public WindowBackend, public ClockSource, public Displa
       if (error) *error = parsed.error;
       return false;
     }
-    // Times count from the start of the run, on the real clock.
+    // Times count from the start of the run, on the real clock.  Box
+    // answers and dialog choices are no input: each waits for the first box
+    // or dialog shown at or after its time.
     for (headless::InputItem& item : parsed.items) {
-      auto& list = item.action == headless::InputAction::kAnswer ? answers_ : pending_;
+      auto& list = item.action == headless::InputAction::kAnswer   ? answers_
+                   : item.action == headless::InputAction::kChoose ? choices_
+                                                                   : pending_;
       auto at = std::upper_bound(list.begin(), list.end(), item.time,
                                  [](uint64_t t, const headless::InputItem& i) { return t < i.time; });
       list.insert(at, std::move(item));
@@ -274,8 +283,15 @@ class SdlDisplay final : public WindowBackend, public ClockSource, public Displa
     return ShowBox(parent, text, caption, style);
   }
 
-  // The desktop's own chooser answers file dialogs (platform/dialogs.h).
+  // A scripted choice that is due answers a file dialog, else the desktop's
+  // own chooser does (platform/dialogs.h).
   bool DialogAnswer(const FileDialogRequest& request, std::string& answer, bool& cancel) override {
+    if (!choices_.empty() && choices_.front().time <= Now()) {
+      answer = choices_.front().text;
+      cancel = choices_.front().cancel;
+      choices_.pop_front();
+      return true;
+    }
     return DesktopDialogAnswer(request, answer, cancel);
   }
 
@@ -347,7 +363,7 @@ class SdlDisplay final : public WindowBackend, public ClockSource, public Displa
   uint64_t nextPresent_ = 0;
   bool dirty_ = true;
   bool ended_ = false;
-  std::deque<headless::InputItem> pending_, answers_;
+  std::deque<headless::InputItem> pending_, answers_, choices_;
   std::map<platform::Handle, Native> natives_;
   std::map<CursorId, SDL_Cursor*> cursors_;
   bool ownHook_ = false;  // the colour-cursor hook was set by this display
@@ -463,11 +479,13 @@ void SdlDisplay::HandleWindowEvent(const SDL_WindowEvent& event) {
       Point at{FloorDiv(int64_t{event.data1} - desktop_.x, scale_), FloorDiv(int64_t{event.data2} - desktop_.y, scale_)};
       if (at == n.placed) break;
       n.placed = at;
-      // The user moved it: the window follows, keeping its frame around the client area.
+      // The user moved it: the window follows, keeping its frame around the
+      // bar and the client area.
       Rect window, client;
       if (!GetWindowRect(h, window) || !GetClientRect(h, client)) break;
       Point origin{0, 0};
       ClientToScreen(h, origin);
+      origin.y -= n.bar;
       MoveWindow(h, window.left + at.x - origin.x, window.top + at.y - origin.y, window.Width(), window.Height(),
                  false);
       break;
@@ -485,9 +503,10 @@ void SdlDisplay::HandleWindowEvent(const SDL_WindowEvent& event) {
 bool SdlDisplay::Open(platform::Handle h, Native& n, const Frame& f) {
   Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
   if ((GetStyle(h) & kWsCaption) != kWsCaption) flags |= SDL_WINDOW_BORDERLESS;
-  n.width = f.client.Width();
-  n.height = f.client.Height();
-  n.placed = Point{f.client.left, f.client.top};
+  n.width = f.shown.Width();
+  n.height = f.shown.Height();
+  n.bar = f.client.top - f.shown.top;
+  n.placed = Point{f.shown.left, f.shown.top};
   n.title = GetWindowText(h);
   DriverAllocations drivers;
   n.nativeAt = DesktopOf(n.placed);
@@ -567,31 +586,63 @@ void SdlDisplay::Present(bool now) {
   dirty_ = false;
   nextPresent_ = t + frameInterval_;
 
-  // What the window system shows now, one picture per top-level window.
+  // What the window system shows now, one picture per top-level window:
+  // its menu bar where the headless frame has it, directly above the client
+  // area, then the client area with its children composited in.
   std::map<platform::Handle, Frame> frames;
   std::map<platform::Handle, platform::Handle> topOf;
+  const FrameMetrics m = Metrics();
+  std::vector<uint32_t> bar;
+  auto copy = [](Frame& f, const Rect& r, const uint32_t* src, size_t srcWidth, const Rect& clip) {
+    Rect area = Intersect(Intersect(r, clip), f.shown);
+    const size_t fw = static_cast<size_t>(f.shown.Width());
+    for (int y = area.top; y < area.bottom; ++y) {
+      const uint32_t* from = src + static_cast<size_t>(y - r.top) * srcWidth + static_cast<size_t>(area.left - r.left);
+      uint32_t* to = f.pixels.data() + static_cast<size_t>(y - f.shown.top) * fw +
+                     static_cast<size_t>(area.left - f.shown.left);
+      std::memcpy(to, from, static_cast<size_t>(area.Width()) * sizeof(uint32_t));
+    }
+  };
   VisitVisibleWindows([&](const WindowView& v) {
     platform::Handle top = v.parent ? topOf[v.parent] : v.handle;
     topOf[v.handle] = top;
     if (!v.parent) {
       Frame& f = frames[v.handle];
       f.client = v.client;
-      f.pixels.assign(static_cast<size_t>(std::max(0, v.client.Width())) * static_cast<size_t>(std::max(0, v.client.Height())), 0);
+      f.shown = v.client;
+      Rect band;
+      if (v.menu && !v.client.Empty()) {
+        const int frame = (v.style & kWsThickFrame) ? m.sizingFrame : (v.style & kWsBorder) ? m.border : 0;
+        const int bandTop = v.window.top + frame + ((v.style & kWsCaption) == kWsCaption ? m.caption : 0);
+        band = Rect{v.window.left + frame, bandTop, v.window.right - frame, bandTop + m.menu};
+        if (band.top < f.shown.top) f.shown.top = band.top;
+      }
+      f.pixels.assign(static_cast<size_t>(std::max(0, f.shown.Width())) * static_cast<size_t>(std::max(0, f.shown.Height())),
+                      0);
+      if (!band.Empty()) {
+        // The band's colour where the bar's pixels do not reach.
+        const Rect fill = Intersect(band, Rect{f.shown.left, f.shown.top, f.shown.right, f.client.top});
+        for (int y = fill.top; y < fill.bottom; ++y)
+          std::fill_n(f.pixels.data() + static_cast<size_t>(y - f.shown.top) * static_cast<size_t>(f.shown.Width()) +
+                          static_cast<size_t>(fill.left - f.shown.left),
+                      fill.Width(), 0xF0F0F0u);
+        if (MenuBarPixels(v.handle, band.Width(), bar))
+          copy(f, band, bar.data(), static_cast<size_t>(band.Width()), fill);
+      }
     }
     auto it = frames.find(top);
     if (it == frames.end()) return;
     Frame& f = it->second;
     Rect area = Intersect(Intersect(v.clip, v.client), f.client);
     area = Intersect(area, Rect{v.client.left, v.client.top, v.client.left + v.width, v.client.top + v.height});
-    const size_t fw = static_cast<size_t>(f.client.Width());
-    for (int y = area.top; y < area.bottom; ++y) {
-      const uint32_t* src = v.pixels + static_cast<size_t>(y - v.client.top) * static_cast<size_t>(v.width) +
-                            static_cast<size_t>(area.left - v.client.left);
-      uint32_t* dst = f.pixels.data() + static_cast<size_t>(y - f.client.top) * fw +
-                      static_cast<size_t>(area.left - f.client.left);
-      std::memcpy(dst, src, static_cast<size_t>(area.Width()) * sizeof(uint32_t));
-    }
+    copy(f, v.client, v.pixels, static_cast<size_t>(v.width), area);
   });
+  // An open popup lies above every window: each native window shows what
+  // it covers of it.
+  Rect popup;
+  if (OpenPopupPixels(popup, bar)) {
+    for (auto& [h, f] : frames) copy(f, popup, bar.data(), static_cast<size_t>(popup.Width()), popup);
+  }
 
   for (auto it = natives_.begin(); it != natives_.end();) {
     if (frames.count(it->first)) {
@@ -621,13 +672,14 @@ void SdlDisplay::Present(bool now) {
       n.fullscreen = full;
       Show(n);
     }
-    if (f.client.Width() != n.width || f.client.Height() != n.height) {
-      n.width = f.client.Width();
-      n.height = f.client.Height();
+    n.bar = f.client.top - f.shown.top;
+    if (f.shown.Width() != n.width || f.shown.Height() != n.height) {
+      n.width = f.shown.Width();
+      n.height = f.shown.Height();
       if (!n.fullscreen && !n.toggled) SDL_SetWindowSize(n.window, NativeLength(n.width), NativeLength(n.height));
       Fit(n);
     }
-    Point at{f.client.left, f.client.top};
+    Point at{f.shown.left, f.shown.top};
     if (at != n.placed && !n.fullscreen && !n.toggled) {
       n.placed = at;
       n.nativeAt = DesktopOf(at);

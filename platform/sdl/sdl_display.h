@@ -1,11 +1,21 @@
 // The SDL2 display backend: native windows on a desktop, real input and the
 // real monotonic clock.
 //
+// Scripted input (--events) is delivered at its times on the real clock;
+// its `answer` and `choose` items stand for the person at the first
+// message box or file dialog shown at or after their time.
+//
 // Each visible top-level window of the window system is one native window
 // sized to its client area times the scale, titled with its caption; the
-// frame around it is the desktop's.  Child windows are composited into their
-// top-level window as on the headless screen: the backend only shows the
-// pixels the shared window-system model holds.  A streaming texture per
+// frame around it is the desktop's.  A window with a menu bar shows the bar
+// (the window system's own drawing, menus.h) directly above its client
+// area in the same native window, which is that much taller; an open popup
+// menu is drawn into every native window it covers (what lies outside them
+// is not seen).  Clicks on the bar and the popup reach the menus through
+// the window system's input at their screen points, as headless.  Child
+// windows are composited into their top-level window as on the headless
+// screen: the backend only shows the pixels the shared window-system model
+// holds.  A streaming texture per
 // window receives only the bounding rectangle of what changed since the last
 // upload, and a window is presented at most once per display refresh and
 // only when something changed.

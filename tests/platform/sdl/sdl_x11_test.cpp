@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/display_backends.h"
+#include "platform/menus.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_display.h"
 #include "platform/window_backend.h"
@@ -35,7 +36,7 @@ namespace {
 std::vector<Message> received;
 
 intptr_t RecordingProc(Handle h, uint32_t msg, uintptr_t w, intptr_t l) {
-  if (msg == kWmMouseMove || msg == kWmLButtonDown || msg == kWmLButtonUp || msg == kWmClose)
+  if (msg == kWmMouseMove || msg == kWmLButtonDown || msg == kWmLButtonUp || msg == kWmClose || msg == kWmCommand)
     received.push_back(Message{h, msg, w, l, 0, {}});
   if (msg == kWmClose) return 0;  // the test decides
   return DefWindowProc(h, msg, w, l);
@@ -139,6 +140,93 @@ class SdlOnX : public ::testing::Test {
   ::Display* sender_ = nullptr;
   std::unique_ptr<Display> display_;
 };
+
+// A window with a menu bar at scale 2: the native window holds the bar
+// above the client area, a click on the bar opens the popup in it, a click
+// on an item sends the command, and a move of the native window by another
+// client moves the window with the bar still above its client area.
+TEST_F(SdlOnX, TheMenuBarAndItsPopupShowInTheNativeWindowAndTakeItsClicks) {
+  Start(2);
+  Handle h = CreateWindow("sdlx", "Menus", kWsVisible | kWsOverlappedWindow, 20, 10, 160, 140);
+  ASSERT_NE(h, kNoWindow);
+  MenuHandle bar = CreateMenu(), file = CreateMenu();
+  ASSERT_TRUE(InsertMenuItem(file, -1, MenuItem{"&Open", 101}));
+  ASSERT_TRUE(InsertMenuItem(file, -1, MenuItem{"&Save", 102}));
+  ASSERT_TRUE(InsertMenuItem(bar, -1, MenuItem{"&File", 0, file}));
+  ASSERT_TRUE(SetMenu(h, bar));
+  Settle();
+  const int kBar = Metrics().menu;
+  Rect client{};
+  ASSERT_TRUE(GetClientRect(h, client));
+  Point origin{0, 0};
+  ASSERT_TRUE(ClientToScreen(h, origin));
+  const Point shown{origin.x, origin.y - kBar};  // the native window's top left
+  SDL_Window* native = SdlWindowOf(h);
+  ASSERT_NE(native, nullptr);
+  int nw = 0, nh = 0;
+  SDL_GetWindowSize(native, &nw, &nh);
+  EXPECT_EQ(nw, client.Width() * 2);
+  EXPECT_EQ(nh, (client.Height() + kBar) * 2);
+
+  ScreenImage image;
+  std::string error;
+  auto at = [&](int x, int y) {
+    const uint8_t* p = image.rgb.data() + (static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)) * 3;
+    return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+  };
+  // The bar's own pixels, row by row, above the client area.
+  std::vector<uint32_t> pixels;
+  ASSERT_TRUE(MenuBarPixels(h, client.Width(), pixels));
+  ASSERT_TRUE(ReadScreen(image, &error)) << error;
+  int differ = 0;
+  for (int y = 0; y < kBar; ++y)
+    for (int x = 0; x < client.Width(); ++x)
+      differ += at(shown.x + x, shown.y + y) != pixels[static_cast<size_t>(y) * static_cast<size_t>(client.Width()) + x];
+  EXPECT_EQ(differ, 0) << "bar pixels differ";
+
+  ::Window w = NativeOf(h);
+  ASSERT_NE(w, 0u);
+  auto click = [&](Point screen) {
+    const int x = (screen.x - shown.x) * 2 + 1, y = (screen.y - shown.y) * 2 + 1;
+    SendMotion(w, x, y);
+    SendButton(w, x, y, true);
+    SendButton(w, x, y, false);
+    XFlush(sender_);
+    Settle();
+  };
+  Rect popup{};
+  EXPECT_FALSE(OpenPopupPixels(popup, pixels));
+  click(Point{shown.x + 10, shown.y + kBar / 2});  // File
+  ASSERT_TRUE(OpenPopupPixels(popup, pixels)) << "a click on the bar opens no popup";
+  EXPECT_TRUE(Presses().empty()) << "the window got the click on its bar";
+  ASSERT_TRUE(ReadScreen(image, &error)) << error;
+  differ = 0;
+  int covered = 0;
+  for (int y = popup.top; y < popup.bottom; ++y)
+    for (int x = popup.left; x < popup.right; ++x) {
+      if (x >= shown.x + client.Width() || y >= origin.y + client.Height()) continue;
+      ++covered;
+      differ += at(x, y) != pixels[static_cast<size_t>(y - popup.top) * static_cast<size_t>(popup.Width()) + (x - popup.left)];
+    }
+  EXPECT_GT(covered, 0);
+  EXPECT_EQ(differ, 0) << "popup pixels differ";
+
+  // Save is the second item: 2 pixels of margin and the 17 rows of Open above it.
+  click(Point{popup.left + 10, popup.top + 2 + 17 + 8});
+  EXPECT_FALSE(OpenPopupPixels(popup, pixels));
+  std::vector<uintptr_t> commands;
+  for (const Message& m : received)
+    if (m.message == kWmCommand) commands.push_back(m.wParam);
+  EXPECT_EQ(commands, std::vector<uintptr_t>{102});
+  EXPECT_TRUE(Presses().empty());
+
+  XMoveWindow(sender_, w, 300, 200);
+  XFlush(sender_);
+  Settle();
+  Point moved{0, 0};
+  ASSERT_TRUE(ClientToScreen(h, moved));
+  EXPECT_EQ(moved, (Point{150, 100 + kBar}));
+}
 
 // Every native pixel of a scaled client pixel maps back to it, from the
 // first native pixel to the last, at scales 2 and 3.
