@@ -6,6 +6,7 @@
 // only when KAVREL_TEST_X11 is set (ctest runs it under xvfb-run on an
 // 800x600 screen without a window manager).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/display_backends.h"
 #include "platform/menus.h"
@@ -47,7 +48,12 @@ class SdlOnX : public ::testing::Test {
   void SetUp() override {
     if (!std::getenv("KAVREL_TEST_X11") || !std::getenv("DISPLAY")) GTEST_SKIP() << "runs under xvfb-run only";
     setenv("SDL_VIDEODRIVER", "x11", 1);
-    sender_ = XOpenDisplay(nullptr);
+    // On a loaded machine the server may refuse a connection for a moment
+    // (the previous test's connections are still being torn down).
+    for (int attempt = 0; attempt < 100 && !sender_; ++attempt) {
+      sender_ = XOpenDisplay(nullptr);
+      if (!sender_) usleep(20000);
+    }
     ASSERT_NE(sender_, nullptr);
     received.clear();
   }
