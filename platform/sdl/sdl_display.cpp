@@ -742,7 +742,8 @@ bool SdlDisplay::ReadScreen(ScreenImage& image, std::string* error) const {
       return false;
     }
     // One output pixel from the middle of each client pixel's block.
-    auto output = [&](int origin, int v) { return int64_t{origin} + int64_t{v} * n.zoom + n.zoom / 2; };
+    const int zoom = n.zoom;  // clang before 16 cannot capture a structured binding
+    auto output = [zoom](int origin, int v) { return int64_t{origin} + int64_t{v} * zoom + zoom / 2; };
     for (int y = 0; y < n.textureHeight; ++y) {
       int64_t ty = int64_t{n.placed.y} + y, sy = output(n.image.y, y);
       if (ty < 0 || ty >= h || sy < 0 || sy >= oh) continue;
