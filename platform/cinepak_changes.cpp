@@ -6,9 +6,7 @@
 namespace kavrel::platform {
 
 CinepakChanges::CinepakChanges(int width, int height)
-    : width_(width),
-      height_(height),
-      columns_((width + 3) / 4),
+    : columns_((width + 3) / 4),
       rows_((height + 3) / 4),
       blocks_(static_cast<size_t>(columns_) * rows_, kUnchanged) {}
 

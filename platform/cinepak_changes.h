@@ -40,7 +40,7 @@ class CinepakChanges {
   void Mark(int x, int y, Block b);
 
  private:
-  int width_, height_, columns_, rows_;
+  int columns_, rows_;
   std::vector<uint8_t> blocks_;
   bool any_ = false;
 };
