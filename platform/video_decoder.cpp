@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/cinepak_changes.h"
+#include "platform/cinepak_indexed.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -147,6 +148,14 @@ struct VideoDecoder::State {
   // Cinepak only: the blocks written by the packets sent since the last
   // picture kept, and those changed since the 8-bit picture was made.
   std::unique_ptr<CinepakChanges> pending, unconverted;
+  // Cinepak's 24-bit pictures: the copy of the decoder's codebooks that
+  // writes the 8-bit picture's blocks itself, while direct says that out8
+  // is the decoder's own picture through the copy's table, so the packets
+  // may write into it; the blocks it cannot write go to pending.
+  std::unique_ptr<CinepakIndexer> indexer;
+  bool direct = false;
+  // Whether picture is the decoder's latest: no packet went in after it.
+  bool inStep = false;
   uint64_t pictureSerial = 0;  // counts the pictures kept
   // The 8-bit picture of Picture8 and what it was made from.
   std::vector<uint8_t> out8;
@@ -188,6 +197,7 @@ struct VideoDecoder::State {
         // A broken stream: start over from the next packet.
         avcodec_flush_buffers(video);
         if (pending) pending->MarkAll();
+        if (indexer) indexer->Lose();
       }
       if (drained) return false;
       for (;;) {
@@ -199,8 +209,20 @@ struct VideoDecoder::State {
         }
         const bool ours = packet->stream_index == videoStream;
         if (ours) {
-          if (pending) pending->Apply({packet->data, static_cast<size_t>(packet->size)});
+          const std::span<const uint8_t> bytes(packet->data, static_cast<size_t>(packet->size));
+          bool takes = true;
+          if (indexer) {
+            takes = indexer->Apply(bytes, direct ? out8.data() : nullptr, *pending);
+            if (!direct) pending->MarkAll();
+          }
+          inStep = false;
           r = avcodec_send_packet(video, packet);
+          if (indexer && (r == 0) != takes) {
+            // The copy and the decoder disagree about this packet: neither
+            // its codebooks nor the blocks it wrote can be trusted.
+            indexer->Lose();
+            pending->MarkAll();
+          }
         }
         av_packet_unref(packet);
         if (ours && r != AVERROR_INVALIDDATA) break;
@@ -243,6 +265,7 @@ struct VideoDecoder::State {
         av_frame_unref(picture);
         av_frame_move_ref(picture, frame);
         decoded = got;
+        inStep = true;
         ++pictureSerial;
         if (pending) {
           unconverted->Merge(*pending);
@@ -251,6 +274,14 @@ struct VideoDecoder::State {
         return true;
       }
       av_frame_unref(frame);
+    }
+    if (!inStep) {
+      // Packets went in after the picture kept: the 8-bit picture the
+      // copy wrote into is ahead of it, and the next picture kept needs
+      // every block.
+      out8.clear();
+      direct = false;
+      if (pending) pending->MarkAll();
     }
     return false;
   }
@@ -357,9 +388,11 @@ bool OpenState(VideoDecoder::State& s, const char* path, std::string* error) {
   if (!s.video) return Fail(error, name + ": unknown video codec");
   s.audioStream = av_find_best_stream(s.format, AVMEDIA_TYPE_AUDIO, -1, s.videoStream, nullptr, 0);
   if (s.audioStream >= 0) s.audio = OpenCodec(s.format->streams[s.audioStream]);
-  if (s.video->codec_id == AV_CODEC_ID_CINEPAK && s.video->width > 0 && s.video->height > 0) {
+  if (s.video->codec_id == AV_CODEC_ID_CINEPAK && s.video->pix_fmt == AV_PIX_FMT_RGB24 && s.video->width > 0 &&
+      s.video->height > 0) {
     s.pending = std::make_unique<CinepakChanges>(s.video->width, s.video->height);
     s.unconverted = std::make_unique<CinepakChanges>(s.video->width, s.video->height);
+    s.indexer = std::make_unique<CinepakIndexer>(s.video->width, s.video->height, s.video->discard_damaged_percentage);
   }
   s.packet = av_packet_alloc();
   s.frame = av_frame_alloc();
@@ -530,6 +563,13 @@ const uint8_t* VideoDecoder::Picture8(int width, int height, const NearestColour
     }
   }
   if (s.unconverted) s.unconverted->Clear();
+  if (s.indexer) {
+    // From here the packets write their blocks into this picture, when it
+    // is the decoder's own at its size.
+    s.direct = s.inStep && fmt == AV_PIX_FMT_RGB24 && width == s.video->width && height == s.video->height &&
+               width == p->width && height == p->height;
+    if (s.direct) s.indexer->UseTable(table.Entries(), table.Serial());
+  }
   s.outWidth = width;
   s.outHeight = height;
   s.outTable = table.Serial();

@@ -5,6 +5,7 @@
 // the sound track in step with the pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -114,28 +115,62 @@ TEST_F(VideoFiles, ScaledPicturesKeepTheirColour) {
   EXPECT_EQ(MiddleIndex(*d, 32, 24), 6);
 }
 
+// A copy of a 100 x 68 AVI whose stream format says 98 x 66 (the encoder
+// makes only whole blocks; old files have ragged edges), beside it.
+std::string Ragged(const std::string& path) {
+  std::vector<uint8_t> bytes = ReadAll(path);
+  const uint8_t strf[4] = {'s', 't', 'r', 'f'};
+  auto at = std::search(bytes.begin(), bytes.end(), strf, strf + 4);
+  if (at == bytes.end() || bytes.end() - at < 20) {
+    ADD_FAILURE() << "no stream format in " << path;
+    return path;
+  }
+  const size_t header = static_cast<size_t>(at - bytes.begin()) + 8;  // the BITMAPINFOHEADER
+  bytes[header + 4] = 98;
+  bytes[header + 8] = 66;
+  const std::string out = path.substr(0, path.size() - 4) + "-ragged.avi";
+  std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return out;
+}
+
 // The decoder's kept 8-bit picture, brought up to date where frames wrote,
 // is always the picture converted whole: playing on, jumping, showing one
 // frame twice, a new palette, another size.  The test pattern moves only in
-// part of each picture, so most frames convert a few blocks.
+// part of each picture, so most frames write a few blocks; the others give
+// sizes off the block grid, several strips with codebooks of their own,
+// grey codebooks, and pictures that move everywhere.
 TEST_F(VideoFiles, TheKeptPictureAlwaysEqualsTheWholeConversion) {
-  const std::filesystem::path pattern = VideoFolder() / "pattern-cinepak.avi";
-  if (!std::filesystem::exists(pattern)) {
-    const std::filesystem::path scratch = VideoFolder() / (std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                                           std::to_string(getpid()) + "-pattern.avi");
-    std::filesystem::create_directories(VideoFolder());
-    const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc=s=96x64:r=10:d=2 -c:v cinepak \"" +
-                                scratch.string() + "\"";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    std::filesystem::rename(scratch, pattern);
-  }
+  const auto make = [](const std::string& name, const std::string& source, const std::string& options) {
+    const std::filesystem::path out = VideoFolder() / name;
+    if (!std::filesystem::exists(out)) {
+      const std::filesystem::path scratch =
+          VideoFolder() / (std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                           std::to_string(getpid()) + "-" + name);
+      std::filesystem::create_directories(VideoFolder());
+      const std::string command = "ffmpeg -v error -y -f lavfi -i \"" + source + "\" -c:v cinepak " + options +
+                                  " \"" + scratch.string() + "\"";
+      if (std::system(command.c_str()) != 0) {
+        ADD_FAILURE() << command;
+        return std::string();
+      }
+      std::filesystem::rename(scratch, out);
+    }
+    return out.string();
+  };
+  const std::string files[] = {
+      make("pattern-cinepak.avi", "testsrc=s=96x64:r=10:d=2", ""),
+      MakeVideo(VideoFolder(), "cinepak.avi", "cinepak"),
+      Ragged(make("pattern-strips.avi", "testsrc=s=100x68:r=10:d=2", "-min_strips 4 -max_strips 4 -skip_empty_cb 1")),
+      make("moving-grey.avi", "mandelbrot=s=64x48:r=10,trim=duration=2", "-pix_fmt gray"),
+      make("moving-strips.avi", "mandelbrot=s=80x64:r=10,trim=duration=2", "-min_strips 2 -max_strips 8 -g 7"),
+  };
   PaletteEntry first[256], second[256];
   for (int i = 0; i < 256; ++i) {
     first[i] = {uint8_t((i & 7) * 36), uint8_t(((i >> 3) & 7) * 36), uint8_t((i >> 6) * 85), 0};
     second[i] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 5), 0};
   }
   const NearestColourTable one(first), two(second);
-  for (const std::string& file : {pattern.string(), MakeVideo(VideoFolder(), "cinepak.avi", "cinepak")}) {
+  for (const std::string& file : files) {
     SCOPED_TRACE(file);
     std::string error;
     auto d = VideoDecoder::Open(file, &error);
