@@ -93,9 +93,7 @@ int32_t PlayMovie(Movie* m, int32_t first, int32_t last) {
   if (!m || (last > 0 && last < first)) return 0;
   const int32_t length = m->device->Length();
   if (last >= length) last = std::max(length - 1, 0);
-  if (!m->device->Play(first, last == 0 ? -1 : last, m->device->Parent())) return 0;
-  // The full-screen mode of the classic device plays in the display window
-  // here too.  FIXME: fill the screen once a real display backend exists.
+  if (!m->device->Play(first, last == 0 ? -1 : last, m->device->Parent(), m->fullScreen != 0)) return 0;
   ws::ShowWindow(m->device->Window(), ws::kSwShowNoActivate);
   return 1;
 }

@@ -35,7 +35,8 @@ Movie* OpenMovie(platform::Handle parent, void* instance, int32_t x, int32_t y, 
 // Hides and closes it, clears the magic and frees it.  0.
 int32_t CloseMovie(Movie* movie);
 // Plays from first to last (0: to the end; beyond the end: the last frame)
-// with the end notified to the parent window; shows the display window.
+// with the end notified to the parent window, over the whole screen for a
+// movie opened full screen; shows the display window.
 // 1 when it started; 0 when 0 < last < first or first is past the end.
 int32_t PlayMovie(Movie* movie, int32_t first, int32_t last);
 int32_t PauseMovie(Movie* movie);

@@ -26,6 +26,14 @@
 // are sent on to the parent with the point converted to the parent's client
 // coordinates, so the video hides nothing from the parent's input.
 //
+// The full-screen play: Play with fullScreen puts up a top-level window of
+// the screen's size above all others, black, with the picture scaled as
+// large as the screen allows at the source's aspect and centred; the
+// activation stays with the window it was in, and mouse messages over it go
+// to the parent as over the display window.  The window goes away when the
+// play ends, when Seek, Step or a play in the window replaces it, and when
+// the device closes; Pause keeps it up.
+//
 // When pictures are due: VideoClockMoved() brings every playing device up
 // to the clock (TickCount).  The headless window system calls it whenever
 // its virtual clock moves, so a screenshot taken at virtual time t shows
@@ -83,8 +91,9 @@ class VideoDevice {
 
   // Plays frames from..to (to -1: to the last frame) and notifies notify at
   // the end (kNoWindow: nobody).  False when from or to lies outside the
-  // frames or to < from.
-  bool Play(int32_t from, int32_t to, Handle notify);
+  // frames or to < from.  With fullScreen the frames are shown in a
+  // top-level window over the whole screen instead (see above).
+  bool Play(int32_t from, int32_t to, Handle notify, bool fullScreen = false);
   // Stops where it is; Resume plays on to the same last frame.  Both false
   // when there is nothing to stop or go on with.
   bool Pause();

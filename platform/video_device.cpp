@@ -37,6 +37,10 @@ struct VideoDevice::State {
   std::thread::id thread;
   std::unique_ptr<VideoDecoder> decoder;
   Handle window = kNoWindow, parent = kNoWindow;
+  // The full-screen play's own top-level window over the whole screen
+  // (kNoWindow outside such a play) and where the picture sits in it.
+  Handle full = kNoWindow;
+  Rect fullPicture;
   int displayWidth = 0, displayHeight = 0;
   PaletteEntry palette[256];
   std::unique_ptr<NearestColourTable> table;
@@ -69,11 +73,65 @@ struct VideoDevice::State {
 
   void Render() {
     if (!table) table = std::make_unique<NearestColourTable>(palette);
-    shown = decoder->Picture8(displayWidth, displayHeight, *table);
+    const int width = full ? fullPicture.Width() : displayWidth, height = full ? fullPicture.Height() : displayHeight;
+    shown = decoder->Picture8(width, height, *table);
     if (!shown) return;
-    shownWidth = displayWidth;
-    shownHeight = displayHeight;
-    PaintPixels(window, 0, 0, shown, shownWidth, shownWidth, shownHeight, palette);
+    shownWidth = width;
+    shownHeight = height;
+    if (full) {
+      // The window system has no always-on-top windows: a task window that
+      // was activated meanwhile is put back under the full-screen window.
+      BringWindowToTop(full);
+      PaintPixels(full, fullPicture.left, fullPicture.top, shown, shownWidth, shownWidth, shownHeight, palette);
+    } else
+      PaintPixels(window, 0, 0, shown, shownWidth, shownWidth, shownHeight, palette);
+  }
+
+  // The full-screen window: black, with the picture on it.
+  void PaintFull() {
+    Rect screen;
+    GetClientRect(full, screen);
+    const Rect& p = fullPicture;
+    PaintRect(full, {0, 0, screen.right, p.top}, 0);
+    PaintRect(full, {0, p.bottom, screen.right, screen.bottom}, 0);
+    PaintRect(full, {0, p.top, p.left, p.bottom}, 0);
+    PaintRect(full, {p.right, p.top, screen.right, p.bottom}, 0);
+    if (shown) PaintPixels(full, p.left, p.top, shown, shownWidth, shownWidth, shownHeight, palette);
+  }
+
+  // Puts up the full-screen window above every other, without taking the
+  // activation from the task's window: the picture as large as the screen
+  // allows at the source's aspect, centred.
+  void EnterFullScreen() {
+    if (full) return;
+    const int sw = std::max(ScreenWidth(), 1), sh = std::max(ScreenHeight(), 1);
+    const int64_t vw = decoder->Width(), vh = decoder->Height();
+    int64_t w = sw, h = vh * sw / vw;
+    if (h > sh) {
+      h = sh;
+      w = vw * sh / vh;
+    }
+    w = std::clamp<int64_t>(w, 1, std::min(sw, kMaxVideoSide * 4));
+    h = std::clamp<int64_t>(h, 1, std::min(sh, kMaxVideoSide * 4));
+    const int left = static_cast<int>((sw - w) / 2), top = static_cast<int>((sh - h) / 2);
+    fullPicture = {left, top, left + static_cast<int>(w), top + static_cast<int>(h)};
+    full = CreateWindow(kDisplayClass, "", kWsPopup, 0, 0, sw, sh);
+    if (full == kNoWindow) return;  // the play goes on in the display window
+    SetWindowWord(full, 0, id);
+    Render();
+    PaintFull();
+    ShowWindow(full, kSwShowNoActivate);
+    BringWindowToTop(full);
+  }
+
+  // Takes the full-screen window away; the display window shows the
+  // picture at its own size again.
+  void LeaveFullScreen() {
+    if (!full) return;
+    const Handle gone = full;
+    full = kNoWindow;
+    DestroyWindow(gone);
+    Render();
   }
 
   void Show(int32_t frame) {
@@ -137,6 +195,7 @@ struct VideoDevice::State {
     if (due > to) {
       if (position != to) Show(to);
       Halt();
+      LeaveFullScreen();
       Post(kMciNotifySuccessful);
       return;
     }
@@ -161,7 +220,7 @@ VideoDevice::State* DeviceOfWindow(Handle window) {
   const uint32_t id = GetWindowWord(window, 0);
   std::lock_guard<std::mutex> guard(devicesLock);
   auto it = Devices().find(id);
-  if (it == Devices().end() || it->second->window != window) return nullptr;
+  if (it == Devices().end() || (it->second->window != window && it->second->full != window)) return nullptr;
   return it->second;
 }
 
@@ -180,10 +239,23 @@ intptr_t DisplayProc(Handle window, uint32_t message, uintptr_t wParam, intptr_t
       if (wParam == kFrameTimer) s->Update();
       return 0;
     case kWmEraseBkgnd: return 1;
+    case kWmActivate:
+      // A click on the full-screen window gives the activation back to the
+      // window it came from, so keys go on reaching the task's window, and
+      // keeps the full-screen window on top.
+      if (window == s->full && LowWord(wParam) != kWaInactive && lParam != 0) {
+        SetActiveWindow(static_cast<Handle>(lParam));
+        BringWindowToTop(window);
+        return 0;
+      }
+      return DefWindowProc(window, message, wParam, lParam);
     case kWmPaint: {
       PaintInfo paint;
       if (BeginPaint(window, paint)) {
-        if (s->shown) PaintPixels(window, 0, 0, s->shown, s->shownWidth, s->shownWidth, s->shownHeight, s->palette);
+        if (window == s->full)
+          s->PaintFull();
+        else if (s->shown && !s->full)
+          PaintPixels(window, 0, 0, s->shown, s->shownWidth, s->shownWidth, s->shownHeight, s->palette);
         EndPaint(window);
       }
       return 0;
@@ -247,6 +319,7 @@ VideoDevice::VideoDevice(std::unique_ptr<State> state) : s_(std::move(state)) {}
 VideoDevice::~VideoDevice() {
   s_->Halt();
   s_->Post(kMciNotifyAborted);
+  if (s_->full) DestroyWindow(s_->full);
   {
     std::lock_guard<std::mutex> guard(devicesLock);
     Devices().erase(s_->id);
@@ -271,7 +344,7 @@ int32_t VideoDevice::Position() {
   return s_->position;
 }
 
-bool VideoDevice::Play(int32_t from, int32_t to, Handle notify) {
+bool VideoDevice::Play(int32_t from, int32_t to, Handle notify, bool fullScreen) {
   State& s = *s_;
   if (to < 0) to = s.Last();
   if (from < 0 || from > s.Last() || to > s.Last() || to < from) return false;
@@ -281,6 +354,10 @@ bool VideoDevice::Play(int32_t from, int32_t to, Handle notify) {
   s.to = to;
   s.notify = notify;
   s.notifyPending = notify != kNoWindow;
+  if (fullScreen)
+    s.EnterFullScreen();
+  else
+    s.LeaveFullScreen();
   s.Begin(from);
   return true;
 }
@@ -308,6 +385,7 @@ bool VideoDevice::Seek(int32_t frame) {
   s.Halt();
   s.paused = false;
   s.Post(kMciNotifyAborted);
+  s.LeaveFullScreen();
   s.Show(frame);
   return true;
 }

@@ -14,6 +14,8 @@
 #include "media/movie.h"
 #include "media/video_commands.h"
 #include "platform/audio.h"
+#include "platform/headless/headless_window_system.h"
+#include "platform/window_system.h"
 #include "present/window.h"
 #include "tests/present/scenario.h"
 #include "tests/support/video_files.h"
@@ -147,6 +149,61 @@ TEST_F(VideoScenario, XSampleOnClosesTheVideo) {
          3000);
   EXPECT_EQ(debug_, "on 1 len 20\n");
   EXPECT_FALSE(media::TaskVideoOpen(task()));
+}
+
+// A wide screen (800 x 480) so that the 4:3 video played full screen has
+// black bars: 640 x 480 at (80, 0).
+class FullScreenVideo : public VideoScenario {
+ protected:
+  void SetUp() override {
+    VideoScenario::SetUp();
+    if (IsSkipped()) return;
+    platform::UnregisterClass("KavrelTest");
+    system_.reset();
+    system_ = std::make_unique<platform::headless::HeadlessWindowSystem>(
+        platform::headless::Options{.screenWidth = 800, .screenHeight = 480});
+    ASSERT_EQ(KavrelRegisterWindowClass("KavrelTest", 0x000000), 1);
+  }
+  uint32_t Screen(int x, int y) { return system_->ComposeScreen().Pixel(x, y); }
+};
+
+TEST_F(FullScreenVideo, PlaysScaledOverTheWholeScreenAndGoesAwayAtTheEnd) {
+  for (const uint64_t until : {350u, 1050u}) {
+    SCOPED_TRACE(until);
+    RunApp(Lines({"if event=EV_INIT", "  video open 10, 20, \"MOVIE.AVI\", 1, 1", "  video play", "end",
+                  "return 0"}),
+           until);
+    const uint32_t colour = FrameColour(static_cast<int>(until / 100));
+    for (const platform::Point p : {platform::Point{80, 0}, {719, 479}, {400, 240}, {80 + 40, 10}})
+      EXPECT_EQ(Screen(p.x, p.y), colour) << p.x << "," << p.y;
+    for (const platform::Point p : {platform::Point{79, 240}, {720, 0}, {799, 479}})
+      EXPECT_EQ(Screen(p.x, p.y), 0x000000u) << p.x << "," << p.y;
+    // Above the task's window.
+    EXPECT_NE(platform::WindowFromPoint(Origin()), task()->windows[0]->handle);
+    TearDown();
+    SetUp();
+  }
+  RunApp(Lines({"var t", "ticker -> t", "if event=EV_INIT", "  video open 10, 20, \"MOVIE.AVI\", 1, 1",
+                "  video play", "end", "if event=EV_VIDEO", "  cprint \"end at %i len %i\", t, videolen", "end",
+                "return 0"}),
+         2500);
+  EXPECT_EQ(debug_, "end at 200 len -1\n");
+  EXPECT_EQ(Screen(400, 240), 0x000000u);
+  EXPECT_EQ(platform::WindowFromPoint(Origin()), task()->windows[0]->handle);
+}
+
+TEST_F(FullScreenVideo, ClicksAndKeysReachThePageAndCloseRestoresTheScreen) {
+  RunApp(Lines({"if event=EV_INIT", "  video open 10, 20, \"MOVIE.AVI\", 1, 1", "  video play", "end",
+                "if event=EV_LBUTDN", "  cprint \"click %i %i\", mouse_x, mouse_y", "end", "if event=EV_KEYDN",
+                "  cprint \"key\"", "  video close", "end", "return 0"}),
+         800, [](platform::Point o) {
+           return "300 click left " + std::to_string(o.x + 30) + " " + std::to_string(o.y + 40) +
+                  "\n400 key press a\n";
+         });
+  EXPECT_EQ(debug_, "click 30 40\nkey\n");
+  EXPECT_FALSE(media::TaskVideoOpen(task()));
+  EXPECT_EQ(Screen(400, 240), 0x000000u);
+  EXPECT_EQ(platform::WindowFromPoint(Origin()), task()->windows[0]->handle);
 }
 
 TEST(VideoExports, InvalidHandlesGiveTheFailureValues) {
