@@ -431,6 +431,20 @@ void VideoDevice::SetPalette(const PaletteEntry* palette) {
 
 bool VideoDevice::Picture(std::vector<uint8_t>& pixels, int& width, int& height) const {
   if (!s_->shown) return false;
+  if (s_->shownWidth != s_->displayWidth || s_->shownHeight != s_->displayHeight) {
+    // A full-screen play shows the picture larger than the display: the
+    // picture is the frame at the display's own size, and the one on show is
+    // made at its size again (the decoder keeps one size at a time).
+    const int fullWidth = s_->shownWidth, fullHeight = s_->shownHeight;
+    const uint8_t* own = s_->decoder->Picture8(s_->displayWidth, s_->displayHeight, *s_->table);
+    if (own) pixels.assign(own, own + static_cast<size_t>(s_->displayWidth) * static_cast<size_t>(s_->displayHeight));
+    s_->shown = s_->decoder->Picture8(fullWidth, fullHeight, *s_->table);
+    if (!s_->shown) s_->shownWidth = s_->shownHeight = 0;
+    if (!own) return false;
+    width = s_->displayWidth;
+    height = s_->displayHeight;
+    return true;
+  }
   pixels.assign(s_->shown, s_->shown + static_cast<size_t>(s_->shownWidth) * s_->shownHeight);
   width = s_->shownWidth;
   height = s_->shownHeight;
