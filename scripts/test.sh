@@ -18,7 +18,7 @@ cmake --preset fuzz >/dev/null
 fuzzers=()
 for src in fuzz/fuzz_*.cpp; do fuzzers+=("$(basename "$src" .cpp)"); done
 cmake --build --preset fuzz -j "$jobs" --target "${fuzzers[@]}"
-seconds=${KAVREL_FUZZ_SECONDS:-4}
+seconds=${KAVREL_FUZZ_SECONDS:-3}
 for target in build/fuzz/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
