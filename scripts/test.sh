@@ -19,16 +19,31 @@ fuzzers=()
 for src in fuzz/fuzz_*.cpp; do fuzzers+=("$(basename "$src" .cpp)"); done
 cmake --build --preset fuzz -j "$jobs" --target "${fuzzers[@]}"
 seconds=${KAVREL_FUZZ_SECONDS:-3}
-for target in build/fuzz/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
+# One fuzz run per core at a time: each is single-threaded.
+fuzz_one() {
+  local target=$1 name corpus work
   name=$(basename "$target")
   corpus=fuzz/corpus/${name#fuzz_}
   work=$(mktemp -d)
-  echo "fuzzing $name for ${seconds}s"
-  dirs=("$work")
+  local dirs=("$work")
   [ -d "$corpus" ] && dirs+=("$corpus")
-  "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "${dirs[@]}" 2>"$work.log" \
-    || { tail -n 60 "$work.log"; exit 1; }
+  if ! "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "${dirs[@]}" 2>"$work.log"; then
+    echo "fuzzing $name failed:"; tail -n 60 "$work.log"; return 1
+  fi
+  echo "fuzzed $name for ${seconds}s"
   rm -rf "$work" "$work.log"
+}
+failed=0
+pids=()
+for target in build/fuzz/fuzz/fuzz_*; do
+  [ -x "$target" ] || continue
+  fuzz_one "$target" &
+  pids+=("$!")
+  if [ "${#pids[@]}" -ge "$jobs" ]; then
+    for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+    pids=()
+  fi
 done
+for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+[ "$failed" -eq 0 ] || exit 1
 echo "all tests passed"
