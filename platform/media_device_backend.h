@@ -3,8 +3,10 @@
 // (media_devices.cpp) that opens one.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
+#include "platform/audio.h"
 #include "platform/media_device.h"
 
 namespace kavrel::platform {
@@ -33,6 +35,17 @@ class MediaDevice {
  private:
   Handle pending_ = kNoWindow;
 };
+
+// Milliseconds and frames of the mixer's output, the time base of the
+// devices that play through it.
+inline uint64_t MsToFrame(uint32_t ms) { return uint64_t{ms} * kOutputRate / 1000; }
+inline uint32_t FrameToMs(uint64_t frame) { return static_cast<uint32_t>(frame * 1000 / kOutputRate); }
+
+// The status items a single-track device on the mixer's output answers alike:
+// length and position in milliseconds, play or stop, present and ready, one
+// track.  Fills value and returns kMciOk, or kMciErrUnsupportedFunction for
+// any other item.
+uint32_t OneTrackStatus(uint32_t item, uint64_t lengthFrames, uint64_t positionFrames, bool playing, uint32_t& value);
 
 // An entry of the list of device types.  open makes a device for the open
 // command's flags and parameters, or returns null with *error set.

@@ -90,6 +90,18 @@ void MediaDevice::Complete() {
   pending_ = kNoWindow;
 }
 
+uint32_t OneTrackStatus(uint32_t item, uint64_t lengthFrames, uint64_t positionFrames, bool playing, uint32_t& value) {
+  switch (item) {
+    case kMciStatusLength: value = FrameToMs(lengthFrames); return kMciOk;
+    case kMciStatusPosition: value = FrameToMs(positionFrames); return kMciOk;
+    case kMciStatusMode: value = playing ? kMciModePlay : kMciModeStop; return kMciOk;
+    case kMciStatusMediaPresent: case kMciStatusReady: value = 1; return kMciOk;
+    case kMciStatusTimeFormat: value = kMciFormatMilliseconds; return kMciOk;
+    case kMciStatusNumberOfTracks: case kMciStatusCurrentTrack: value = 1; return kMciOk;
+    default: return kMciErrUnsupportedFunction;
+  }
+}
+
 void MediaDevice::Abort() {
   if (pending_) PostMessage(pending_, kMmMciNotify, kMciNotifyAborted, static_cast<intptr_t>(id));
   pending_ = kNoWindow;

@@ -136,8 +136,6 @@ fluid_synth_t* Silence(fluid_synth_t* synth) {
 }
 
 uint64_t UsToFrame(uint64_t us) { return us * kOutputRate / 1000000; }
-uint64_t MsToFrame(uint32_t ms) { return uint64_t{ms} * kOutputRate / 1000; }
-uint32_t FrameToMs(uint64_t frame) { return static_cast<uint32_t>(frame * 1000 / kOutputRate); }
 
 class SequencerDevice : public MediaDevice {
  public:
@@ -253,19 +251,12 @@ class SequencerDevice : public MediaDevice {
         return kMciOk;
       case kMciStatus:
         if (!(flags & kMciStatusItem)) return kMciErrMissingParameter;
-        switch (p.item) {
-          case kMciSeqStatusPort:
-            if (SoundFontPath().empty()) return kMciErrNoMidiDevice;
-            p.value = kMidiMapper;
-            return kMciOk;
-          case kMciStatusLength: p.value = FrameToMs(lengthFrames); return kMciOk;
-          case kMciStatusPosition: p.value = FrameToMs(cursor); return kMciOk;
-          case kMciStatusMode: p.value = stream->Playing() ? kMciModePlay : kMciModeStop; return kMciOk;
-          case kMciStatusMediaPresent: case kMciStatusReady: p.value = 1; return kMciOk;
-          case kMciStatusTimeFormat: p.value = kMciFormatMilliseconds; return kMciOk;
-          case kMciStatusNumberOfTracks: case kMciStatusCurrentTrack: p.value = 1; return kMciOk;
-          default: return kMciErrUnsupportedFunction;
+        if (p.item == kMciSeqStatusPort) {
+          if (SoundFontPath().empty()) return kMciErrNoMidiDevice;
+          p.value = kMidiMapper;
+          return kMciOk;
         }
+        return OneTrackStatus(p.item, lengthFrames, cursor, stream->Playing(), p.value);
       default: return kMciErrUnrecognizedCommand;
     }
   }

@@ -15,8 +15,6 @@ namespace {
 // Longer files are cut: twenty minutes is more than any sample.
 constexpr uint64_t kMaxFrames = uint64_t{kOutputRate} * 60 * 20;
 
-uint64_t MsToFrame(uint32_t ms) { return uint64_t{ms} * kOutputRate / 1000; }
-uint32_t FrameToMs(uint64_t frame) { return static_cast<uint32_t>(frame * 1000 / kOutputRate); }
 
 class WaveAudioDevice : public MediaDevice {
  public:
@@ -64,15 +62,7 @@ class WaveAudioDevice : public MediaDevice {
         return kMciOk;
       case kMciStatus:
         if (!(flags & kMciStatusItem)) return kMciErrMissingParameter;
-        switch (p.item) {
-          case kMciStatusLength: p.value = FrameToMs(frames); return kMciOk;
-          case kMciStatusPosition: p.value = FrameToMs(position); return kMciOk;
-          case kMciStatusMode: p.value = stream->Playing() ? kMciModePlay : kMciModeStop; return kMciOk;
-          case kMciStatusMediaPresent: case kMciStatusReady: p.value = 1; return kMciOk;
-          case kMciStatusTimeFormat: p.value = kMciFormatMilliseconds; return kMciOk;
-          case kMciStatusNumberOfTracks: case kMciStatusCurrentTrack: p.value = 1; return kMciOk;
-          default: return kMciErrUnsupportedFunction;
-        }
+        return OneTrackStatus(p.item, frames, position, stream->Playing(), p.value);
       default: return kMciErrUnrecognizedCommand;
     }
   }
