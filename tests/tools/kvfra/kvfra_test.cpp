@@ -1,6 +1,8 @@
 // kvfra, the program: building from picture files, the background it
 // writes, what info prints, and the refusals of bad input and usage.
 #include <gtest/gtest.h>
+
+#include "tests/support/run_tool.h"
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -19,10 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-struct Outcome {
-  int status;
-  std::string output;
-};
+using kavrel::testing::Outcome;
 
 class KvfraTest : public ::testing::Test {
  protected:
@@ -50,18 +49,7 @@ class KvfraTest : public ::testing::Test {
     std::ifstream in((dir_ / name).string(), std::ios::binary);
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
-  Outcome Run(const std::string& args) const {
-    std::string command = "cd '" + dir_.string() + "' && '" KAVREL_KVFRA "' " + args + " 2>&1";
-    Outcome o{};
-    std::FILE* p = popen(command.c_str(), "r");
-    if (!p) return {-1, "popen failed"};
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) o.output.append(buf, n);
-    int raw = pclose(p);
-    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return o;
-  }
+  Outcome Run(const std::string& args) const { return kavrel::testing::RunTool(dir_.string(), KAVREL_KVFRA, args); }
 
   fs::path dir_;
   std::vector<kavrel::kvsprite::IndexedImage> pictures_;

@@ -3,6 +3,8 @@
 // the runtime, info's region table, and its refusals (malformed pictures
 // and legends, colours missing from the legend), each with a non-zero status.
 #include <gtest/gtest.h>
+
+#include "tests/support/run_tool.h"
 #include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,10 +27,7 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 using kavrel::kvhot::RgbImage;
 
-struct Outcome {
-  int status;
-  std::string output;
-};
+using kavrel::testing::Outcome;
 
 // A 12 by 9 picture: red left half, blue right half, a white top row and a
 // green 2 by 2 square at (8, 5).
@@ -77,18 +76,7 @@ class KvhotTest : public ::testing::Test {
     return image;
   }
 
-  Outcome Run(const std::string& args) const {
-    std::string command = "cd '" + dir_.string() + "' && '" KAVREL_KVHOT "' " + args + " 2>&1";
-    Outcome o{};
-    std::FILE* p = popen(command.c_str(), "r");
-    if (!p) return {-1, "popen failed"};
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) o.output.append(buf, n);
-    int raw = pclose(p);
-    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return o;
-  }
+  Outcome Run(const std::string& args) const { return kavrel::testing::RunTool(dir_.string(), KAVREL_KVHOT, args); }
 
   fs::path dir_;
 };

@@ -2,6 +2,8 @@
 // its output, and its refusals (unreadable or malformed input, writing over
 // the input, bad options), each with a message and a non-zero status.
 #include <gtest/gtest.h>
+
+#include "tests/support/run_tool.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,10 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-struct Outcome {
-  int status;
-  std::string output;  // standard output and standard error
-};
+using kavrel::testing::Outcome;
 
 class KvpackTest : public ::testing::Test {
  protected:
@@ -48,18 +47,7 @@ class KvpackTest : public ::testing::Test {
   }
 
   // Runs kvpack with the arguments (quoted by the caller where needed).
-  Outcome Run(const std::string& args) const {
-    std::string command = "cd '" + dir_.string() + "' && '" KAVREL_KVPACK "' " + args + " 2>&1";
-    Outcome o{};
-    std::FILE* p = popen(command.c_str(), "r");
-    if (!p) return {-1, "popen failed"};
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) o.output.append(buf, n);
-    int raw = pclose(p);
-    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return o;
-  }
+  Outcome Run(const std::string& args) const { return kavrel::testing::RunTool(dir_.string(), KAVREL_KVPACK, args); }
 
   fs::path dir_;
 };
