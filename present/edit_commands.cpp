@@ -92,7 +92,7 @@ void CmdEditOpen(ParFile& par) {
   task->editWindow = ws::CreateEditControl(w->handle, v[0], v[1], v[2], v[3], kEditStyle | (noScroll ? 0 : ws::kWsVScroll));
   // The field keeps the page's font of this moment: a later FONT SET on the
   // page leaves it alone.
-  if (w->page) ws::SetEditFont(task->editWindow, w->page->font);
+  if (w->page) ws::SetEditFont(task->editWindow, TextFont(*w->page));
 }
 
 void CmdEditShow(ParFile& par) {

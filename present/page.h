@@ -67,9 +67,10 @@ struct Page : base::LowAllocated {
   // The clip region of drawing (CLIP): pixels outside it are left alone.
   bool hasClip = false;
   platform::Rect clip{};
-  // The text font (the system font at creation and after a release) and
-  // the text box.
-  platform::FontRef font = platform::SystemFont();
+  // The text font (null: the system font, as for a drawing context; it is
+  // made only when text needs it, so that building a task's twenty pages
+  // loads no font) and the text box.
+  platform::FontRef font;
   TextBox text;
 
   bool HasPicture() const { return picture != 0; }
@@ -92,6 +93,8 @@ platform::SurfaceHandle GetContext(Page& page);
 void ReleaseContext(Page& page, platform::SurfaceHandle context);
 // Makes a font the page's text font (and the cached context's).
 void SetPageFont(Page& page, platform::FontRef font);
+// The font the page's text is drawn in: its own, else the system font.
+inline platform::FontRef TextFont(const Page& page) { return page.font ? page.font : platform::SystemFont(); }
 
 // Records a changed rectangle (null: the whole picture).  Every edge is kept
 // within 2^30 of the origin, so that the record's sizes, and its corners

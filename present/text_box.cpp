@@ -35,9 +35,10 @@ void Put(TextBox& t, char c) {
 // The begin step: the page's font and colour, when they changed.
 void Begin(Page& page) {
   TextBox& t = page.text;
-  if (page.font && (!t.lastFont || !t.lastFont->Request().SameAs(page.font->Request()))) {
-    Record(t, {Kind::kFont, 0, page.font, 0, 0});
-    t.lastFont = page.font;
+  const platform::FontRef font = TextFont(page);
+  if (font && (!t.lastFont || !t.lastFont->Request().SameAs(font->Request()))) {
+    Record(t, {Kind::kFont, 0, font, 0, 0});
+    t.lastFont = font;
   }
   if (!t.recorded || t.lastColour != page.colour) {
     Record(t, {Kind::kColour, 0, nullptr, page.colour, 0});
@@ -59,7 +60,7 @@ struct Walker {
   Format now;
   size_t next = 0;  // the first change not applied yet
   Walker(const Page& page) : t(page.text) {
-    now.font = page.font;
+    now.font = TextFont(page);
     now.colour = page.colour;
   }
   // Applies the changes anchored at or before position i; returns true
@@ -373,10 +374,10 @@ void StartTextBox(Page& page, int32_t x, int32_t y, int32_t w, int32_t h) {
            static_cast<int>(std::min<int64_t>(bottom, page.height))};
   t.pending.clear();
   t.formats.clear();
-  t.formats.push_back({Kind::kFont, 0, page.font, 0, 0});
+  t.formats.push_back({Kind::kFont, 0, TextFont(page), 0, 0});
   t.formats.push_back({Kind::kColour, 0, nullptr, page.colour, 0});
   t.formats.push_back({Kind::kHot, 0, nullptr, 0, -1});
-  t.lastFont = page.font;
+  t.lastFont = TextFont(page);
   t.lastColour = page.colour;
   t.recorded = true;
   std::fill(std::begin(t.stops), std::end(t.stops), -1);

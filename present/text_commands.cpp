@@ -96,7 +96,8 @@ void CmdPrint(ParFile& par) {
   if (x < 0) px = x;
   Window& w = CurrentWindow(par.task());
   Page& page = *w.page;
-  platform::Font& font = *page.font;
+  const platform::FontRef fontRef = TextFont(page);
+  platform::Font& font = *fontRef;
   const TextSize size = MeasureText(font, text);
   const int32_t align = flags & ~4;
   const int64_t left = Place(align, px, size.width, page.width);
@@ -134,7 +135,7 @@ void CmdSdim(ParFile& par) {
   int32_t* wOut = par.IntRef();
   int32_t* hOut = par.AcceptComma() ? par.IntRef() : nullptr;
   Window& w = CurrentWindow(par.task());
-  TextSize size = MeasureText(*w.page->font, text);
+  TextSize size = MeasureText(*TextFont(*w.page), text);
   PageToScript(par.task(), size.width, size.height);
   Store(wOut, size.width);
   if (hOut) Store(hOut, size.height);
