@@ -45,6 +45,21 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# dpkg-shlibdeps sees only what is linked; the libraries the core opens on
+# first use are named here, by the packages that hold them on this machine.
+find_program(KAVREL_DPKG_QUERY dpkg-query)
+if(KAVREL_DPKG_QUERY)
+  set(kavrel_opened_packages "")
+  foreach(file ${KAVREL_OPENED_FILES})
+    execute_process(COMMAND ${KAVREL_DPKG_QUERY} -S ${file} OUTPUT_VARIABLE owner ERROR_QUIET
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(owner MATCHES "^([^:, ]+)")
+      list(APPEND kavrel_opened_packages ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES kavrel_opened_packages)
+  list(JOIN kavrel_opened_packages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+endif()
 # The faces the font table maps the Windows names to.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, fonts-dejavu-core")
 set(CPACK_STRIP_FILES ON)

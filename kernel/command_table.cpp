@@ -12,7 +12,9 @@
 // from any initialiser finds them complete; the handler a line runs is read
 // from the entry the line's cached Command* points to, one indirection as
 // before.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "kernel/commands.h"
 #include "kernel/errors.h"
@@ -401,22 +403,27 @@ const Entry* Find(const Entry* entries, size_t count, const char* word) {
 }
 
 // Calls visit with every command of the table named name (first words and
-// family words); returns how many there were.
+// family words); returns how many there were.  Registration happens at
+// every start of the library, so the commands are found through an index
+// sorted by name, not by a walk over the tables for each handler.
 template <typename Visit>
 int ForEachCommandNamed(const char* name, Visit visit) {
-  int found = 0;
-  for (Entry& e : kFirstWords) {
-    if (e.family) {
-      for (size_t i = 0; i < e.family->count; ++i)
-        if (std::strcmp(e.family->entries[i].command.name, name) == 0) {
-          visit(e.family->entries[i].command);
-          ++found;
-        }
-    } else if (std::strcmp(e.command.name, name) == 0) {
-      visit(e.command);
-      ++found;
+  static const std::vector<Command*> index = [] {
+    std::vector<Command*> all;
+    for (Entry& e : kFirstWords) {
+      if (e.family) {
+        for (size_t i = 0; i < e.family->count; ++i) all.push_back(&e.family->entries[i].command);
+      } else {
+        all.push_back(&e.command);
+      }
     }
-  }
+    std::sort(all.begin(), all.end(), [](const Command* a, const Command* b) { return std::strcmp(a->name, b->name) < 0; });
+    return all;
+  }();
+  auto first = std::lower_bound(index.begin(), index.end(), name,
+                                [](const Command* c, const char* n) { return std::strcmp(c->name, n) < 0; });
+  int found = 0;
+  for (; first != index.end() && std::strcmp((*first)->name, name) == 0; ++first, ++found) visit(**first);
   return found;
 }
 
@@ -425,14 +432,17 @@ int ForEachCommandNamed(const char* name, Visit visit) {
 bool RegisterCommands(std::span<const CommandHandler> handlers) {
   // Everything is checked before anything is written, so a faulty table
   // leaves the command table as it was.
-  for (size_t i = 0; i < handlers.size(); ++i) {
-    const CommandHandler& h = handlers[i];
+  std::vector<const char*> names;
+  names.reserve(handlers.size());
+  for (const CommandHandler& h : handlers) {
     if (!h.name || !h.handler) return false;
-    for (size_t j = 0; j < i; ++j)
-      if (std::strcmp(handlers[j].name, h.name) == 0) return false;
     bool taken = false;
     if (ForEachCommandNamed(h.name, [&](Command& c) { taken |= c.handler != nullptr; }) == 0 || taken) return false;
+    names.push_back(h.name);
   }
+  std::sort(names.begin(), names.end(), [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
+  for (size_t i = 1; i < names.size(); ++i)
+    if (std::strcmp(names[i - 1], names[i]) == 0) return false;
   for (const CommandHandler& h : handlers) ForEachCommandNamed(h.name, [&](Command& c) { c.handler = h.handler; });
   return true;
 }

@@ -210,7 +210,9 @@ void CmdDll(ParFile& par) {
     if (!library) report_error(kError, "%s: Unable to open DLL", name);
     scope.LoadedForThisCall(library);
   } else {
-    uint32_t handle = static_cast<uint32_t>(*par.IntRef());
+    // Variables inside memory blocks need not be aligned.
+    uint32_t handle;
+    std::memcpy(&handle, par.IntRef(), sizeof handle);
     par.ExpectComma();
     library = LibraryOfHandle(task, handle);
     std::snprintf(name, sizeof name, "%s", library ? library->name : "");

@@ -4,7 +4,7 @@
 #include "platform/audio_file.h"
 
 #include <samplerate.h>
-#include <sndfile.h>
+#include "platform/sndfile_api.h"
 
 #include <algorithm>
 #include <vector>
@@ -52,6 +52,7 @@ long Feed(void* data, float** out) { return static_cast<AudioFileReader::Impl*>(
 }  // namespace
 
 std::unique_ptr<AudioFileReader> AudioFileReader::Open(const std::string& path) {
+  if (!sndfile_api::Load()) return nullptr;
   SF_INFO info{};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
   if (!file) return nullptr;

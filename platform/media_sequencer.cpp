@@ -5,7 +5,7 @@
 // Rendering goes in blocks of 64 frames (FluidSynth's own block), and the
 // events due by a block's first frame are sent before it, so the output
 // does not depend on how the mixer slices its calls.
-#include <fluidsynth.h>
+#include "platform/fluidsynth_api.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -46,7 +46,7 @@ void Quiet(int, const char*, void*) {}
 // there is none or it does not load.
 fluid_synth_t* SynthFor(const std::string& font) {
   Synth& s = TheSynth();
-  if (font.empty()) return nullptr;
+  if (font.empty() || !fluidsynth_api::Load()) return nullptr;
   if (s.synth && s.font == font) return s.synth;
   if (s.synth) delete_fluid_synth(s.synth);
   s.synth = nullptr;

@@ -4,13 +4,12 @@
 // media, and the handle table of the contexts the C interface hands out.
 #include "platform/printing.h"
 
-#include <cairo-ft.h>
-#include <cairo-pdf.h>
-#include <cairo.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/cairo_api.h"
 
 #include <algorithm>
 #include <cctype>
@@ -363,6 +362,11 @@ bool PrinterContext::StartDocument(const std::string& title) {
   }
   if (destination_.empty() && !WritableFolder(folder_)) {
     error_ = "the print folder " + folder_ + " cannot be written";
+    DebugOutput(("Printing: " + error_ + "\n").c_str());
+    return false;
+  }
+  if (!cairo_api::Load()) {
+    error_ = cairo_api::Problem();
     DebugOutput(("Printing: " + error_ + "\n").c_str());
     return false;
   }

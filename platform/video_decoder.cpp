@@ -10,14 +10,7 @@
 #include "platform/cinepak_changes.h"
 #include "platform/cinepak_indexed.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
+#include "platform/ffmpeg_api.h"
 
 namespace kavrel::platform {
 
@@ -442,6 +435,10 @@ VideoDecoder::VideoDecoder(std::unique_ptr<State> state) : s_(std::move(state)) 
 VideoDecoder::~VideoDecoder() = default;
 
 std::unique_ptr<VideoDecoder> VideoDecoder::Open(const std::string& path, std::string* error) {
+  if (!ffmpeg_api::Load()) {
+    Fail(error, ffmpeg_api::Problem());
+    return nullptr;
+  }
   av_log_set_level(AV_LOG_QUIET);
   auto s = std::make_unique<State>();
   if (!OpenState(*s, path.c_str(), error)) return nullptr;
@@ -449,6 +446,10 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Open(const std::string& path, std::s
 }
 
 std::unique_ptr<VideoDecoder> VideoDecoder::OpenMemory(std::span<const uint8_t> bytes, std::string* error) {
+  if (!ffmpeg_api::Load()) {
+    Fail(error, ffmpeg_api::Problem());
+    return nullptr;
+  }
   av_log_set_level(AV_LOG_QUIET);
   auto s = std::make_unique<State>();
   s->memory = {bytes.data(), static_cast<int64_t>(bytes.size()), 0};
@@ -498,12 +499,15 @@ void VideoDecoder::ConvertTo8(uint8_t* pixels, int pitch, int width, int height,
   s.scaler = sws_getCachedContext(s.scaler, p->width, p->height, static_cast<AVPixelFormat>(p->format), width, height,
                                   AV_PIX_FMT_RGB555LE, flags, nullptr, nullptr, nullptr);
   if (!s.scaler) return;
-  s.rgb.resize(static_cast<size_t>(width) * height);
+  // The scaler's vector code stores whole blocks past the end of a row and
+  // of the picture: rows of a multiple of 64 bytes, and a spare row.
+  const int rowPixels = (width + 31) & ~31;
+  s.rgb.resize(static_cast<size_t>(rowPixels) * (height + 1));
   uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(s.rgb.data()), nullptr, nullptr, nullptr};
-  int dstPitch[4] = {width * 2, 0, 0, 0};
+  int dstPitch[4] = {rowPixels * 2, 0, 0, 0};
   sws_scale(s.scaler, p->data, p->linesize, 0, p->height, dst, dstPitch);
   for (int y = 0; y < height; ++y) {
-    const uint16_t* src = s.rgb.data() + static_cast<size_t>(y) * width;
+    const uint16_t* src = s.rgb.data() + static_cast<size_t>(y) * rowPixels;
     uint8_t* out = pixels + static_cast<ptrdiff_t>(y) * pitch;
     for (int x = 0; x < width; ++x) out[x] = table.Lookup(src[x]);
   }

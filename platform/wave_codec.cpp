@@ -1,7 +1,7 @@
 // Wave decoding through libsndfile, reading the image through its virtual I/O.
 #include "platform/wave_codec.h"
 
-#include <sndfile.h>
+#include "platform/sndfile_api.h"
 
 #include <algorithm>
 #include <cstring>
@@ -36,6 +36,7 @@ sf_count_t Tell(void* user) { return static_cast<Image*>(user)->at; }
 }  // namespace
 
 bool DecodeWaveImage(const uint8_t* image, size_t size, int64_t maxFrames, DecodedWave& out) {
+  if (!sndfile_api::Load()) return false;
   Image im{image, static_cast<sf_count_t>(size), 0};
   SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
   SF_INFO info{};

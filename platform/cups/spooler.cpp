@@ -1,7 +1,7 @@
 // The CUPS print spooler: destinations from libcups (the server's queues and
 // the user's lpoptions), jobs handed over with the streaming job calls so
 // the PDF goes from memory to the server without a temporary file.
-#include <cups/cups.h>
+#include "platform/cups/cups_api.h"
 
 #include "platform/print_spooler.h"
 
@@ -80,6 +80,8 @@ class CupsSpooler final : public PrintSpooler {
 }  // namespace
 
 PrintSpooler* SystemPrintSpooler() {
+  // A machine without libcups prints as a build without CUPS does.
+  if (!cups_api::Load()) return nullptr;
   static CupsSpooler spooler;
   return &spooler;
 }

@@ -1,6 +1,6 @@
 // The SDL2 audio device: SDL's audio thread asks for 44100 Hz 16-bit stereo
 // and the mixer fills it.  SDL converts to whatever the hardware takes.
-#include <SDL.h>
+#include "platform/sdl/sdl_api.h"
 
 #include "platform/audio_backend.h"
 
@@ -21,6 +21,10 @@ class SdlAudioDevice final : public AudioDevice {
   const char* Name() const override { return "sdl"; }
 
   bool Open(std::string* error) {
+    if (!sdl_api::Load()) {
+      if (error) *error = sdl_api::Problem();
+      return false;
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       if (error) *error = SDL_GetError();
       return false;

@@ -1,7 +1,7 @@
 // Colour cursors for SDL from the two monochrome masks of a created cursor.
 #include "platform/sdl/cursor_images.h"
 
-#include <SDL.h>
+#include "platform/sdl/sdl_api.h"
 
 #include <algorithm>
 #include <map>

@@ -5,6 +5,9 @@
 
 #if KAVREL_HAVE_X11
 #include <X11/Xlib.h>
+
+#include "platform/sonames.h"
+#include "platform/lazy_library.h"
 #endif
 
 namespace kavrel::platform::sdl {
@@ -19,13 +22,19 @@ int OnIoError(::Display*) {
   (void)written;
   _exit(kConnectionLostStatus);
 }
+
+// Xlib is opened, not linked: SDL opens it itself when its x11 driver
+// starts, and the same library then has our handler.
+decltype(&::XSetIOErrorHandler) setIoErrorHandler = nullptr;
+const LazySymbol kXlibSymbols[] = {{"XSetIOErrorHandler", reinterpret_cast<void**>(&setIoErrorHandler)}};
+LazyLibrary xlib("Xlib", {KAVREL_SONAME_X11}, kXlibSymbols, 1);
 #endif
 
 }  // namespace
 
 void WatchConnection() {
 #if KAVREL_HAVE_X11
-  XSetIOErrorHandler(OnIoError);
+  if (xlib.Load()) setIoErrorHandler(OnIoError);
 #endif
 }
 

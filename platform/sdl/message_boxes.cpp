@@ -3,7 +3,7 @@
 
 #include "platform/platform.h"
 
-#include <SDL.h>
+#include "platform/sdl/sdl_api.h"
 
 namespace kavrel::platform::sdl {
 
@@ -45,7 +45,7 @@ int ShowBox(SDL_Window* parent, const char* text, const char* caption, unsigned 
   SDL_MessageBoxData box{icon, parent, caption ? caption : "", text ? text : "", static_cast<int>(data.size()),
                          data.data(), nullptr};
   int answer = 0;
-  if (SDL_ShowMessageBox(&box, &answer) != 0) return 0;
+  if (!sdl_api::Load() || SDL_ShowMessageBox(&box, &answer) != 0) return 0;
   // Closing the box without a button is Escape; a box that cannot be
   // escaped then takes its default button.
   if (answer < 0) {

@@ -13,7 +13,7 @@
 #include "platform/window_backend.h"
 #include "platform/window_system.h"
 
-#include <SDL.h>
+#include "platform/sdl/sdl_api.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KAVREL_LSAN 1
@@ -762,6 +762,7 @@ bool SdlDisplay::ReadScreen(ScreenImage& image, std::string* error) const {
 }
 
 bool InitVideo() {
+  if (!sdl_api::Load()) return false;
   DriverAllocations drivers;
   // Signals become SDL_QUIT, which asks the main window to close; the last
   // window closing is the scripts' business, not SDL's.
@@ -794,6 +795,7 @@ bool Available() {
   const char* x11 = std::getenv("DISPLAY");
   const bool hasWayland = wayland && *wayland, hasX11 = x11 && *x11;
   if (!hasWayland && !hasX11) return false;
+  if (!sdl_api::Load()) return false;
   if (!hasWayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (!InitVideo()) return false;
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -806,6 +808,10 @@ bool Available() {
 }
 
 std::unique_ptr<Display> CreateDisplay(const DisplayOptions& options) {
+  if (!sdl_api::Load()) {
+    std::fprintf(stderr, "kavrel: %s\n", sdl_api::Problem().c_str());
+    return nullptr;
+  }
   if (!availableDriver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, availableDriver.c_str());
   if (!InitVideo()) {
     std::fprintf(stderr, "kavrel: SDL video cannot start: %s\n", SDL_GetError());

@@ -1,0 +1,44 @@
+// The libsndfile functions the wave decoder and the audio-file reader call.
+// Include this instead of <sndfile.h>.
+// They are reached through a table filled when libsndfile is first used
+// (platform/lazy_library.h): call Load() before the first call.
+#pragma once
+
+#include <sndfile.h>
+
+#include <string>
+
+#define KAVREL_SNDFILE_FUNCTIONS(X) \
+  X(sf_close) \
+  X(sf_open) \
+  X(sf_open_virtual) \
+  X(sf_readf_float) \
+  X(sf_readf_short) \
+  X(sf_seek)
+
+namespace kavrel::platform::sndfile_api {
+
+struct Functions {
+#define KAVREL_SNDFILE_SLOT(name) decltype(&::name) name = nullptr;
+  KAVREL_SNDFILE_FUNCTIONS(KAVREL_SNDFILE_SLOT)
+#undef KAVREL_SNDFILE_SLOT
+};
+extern Functions table;
+
+// Opens libsndfile once for the process; false when it cannot be had.
+bool Load();
+// Why Load() failed: "<library> is not installed (...)".
+const std::string& Problem();
+
+}  // namespace kavrel::platform::sndfile_api
+
+// Calls by the usual names go through the table; the file that fills it
+// sees the real declarations.
+#ifndef KAVREL_SNDFILE_API_TABLE
+#define sf_close (::kavrel::platform::sndfile_api::table.sf_close)
+#define sf_open (::kavrel::platform::sndfile_api::table.sf_open)
+#define sf_open_virtual (::kavrel::platform::sndfile_api::table.sf_open_virtual)
+#define sf_readf_float (::kavrel::platform::sndfile_api::table.sf_readf_float)
+#define sf_readf_short (::kavrel::platform::sndfile_api::table.sf_readf_short)
+#define sf_seek (::kavrel::platform::sndfile_api::table.sf_seek)
+#endif
