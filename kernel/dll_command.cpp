@@ -95,6 +95,11 @@ struct Call {
   uint32_t result;
 };
 
+// The function's real type is unknown by design: clang's check of calls
+// through pointers of the wrong function type is off here.
+#if defined(__clang__)
+__attribute__((no_sanitize("function")))
+#endif
 void CallCode(void* context) {
   Call& c = *static_cast<Call*>(context);
   // Every argument goes out as a machine word, zero-extended: a parameter

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds Kavrel with AddressSanitizer and UndefinedBehaviorSanitizer, runs
-# every unit and script test, then runs each fuzz target briefly over its
-# corpus.  Installs what it needs first.
+# Builds Kavrel with AddressSanitizer and UndefinedBehaviorSanitizer (clang,
+# with the fuzzers' coverage), runs every unit and script test, then runs
+# each fuzz target briefly over its corpus.  Installs what it needs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -9,15 +9,12 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 # Caches of outside libraries that the leak checker cannot see into.
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-cmake --preset asan >/dev/null
-cmake --build --preset asan -j "$jobs"
-ctest --preset asan -j "$jobs"
+# One clang build: the tests and the fuzz targets link the same sanitized
+# objects, so the core is compiled once.
+cmake --preset check >/dev/null
+cmake --build --preset check -j "$jobs"
+ctest --preset check -j "$jobs"
 
-cmake --preset fuzz >/dev/null
-# Only the fuzz targets: the library, runner and tools are built and tested above.
-fuzzers=()
-for src in fuzz/fuzz_*.cpp; do fuzzers+=("$(basename "$src" .cpp)"); done
-cmake --build --preset fuzz -j "$jobs" --target "${fuzzers[@]}"
 seconds=${KAVREL_FUZZ_SECONDS:-3}
 # One fuzz run per core at a time: each is single-threaded.
 fuzz_one() {
@@ -35,7 +32,7 @@ fuzz_one() {
 }
 failed=0
 pids=()
-for target in build/fuzz/fuzz/fuzz_*; do
+for target in build/check/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   fuzz_one "$target" &
   pids+=("$!")
