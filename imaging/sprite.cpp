@@ -5,7 +5,10 @@
 // it classifies each code byte through a 256-entry table, checks every
 // operand and run against the end of the data and of the current row, and
 // hands whole runs to a painter.  Painters clip: a run is cut to the visible
-// stored columns once, then written with no further tests.
+// stored columns once, then written with no further tests.  Upright copies
+// of a sprite already walked whole are drawn from its compiled spans (see
+// "Compiled sprites"), after comparing the stream with the bytes that walk
+// read.
 #include "imaging/sprite.h"
 
 #include <algorithm>
@@ -13,6 +16,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "imaging/sprite_format.h"
 
@@ -430,6 +435,192 @@ class LinearPainter {
   uint8_t* row_ = nullptr;
 };
 
+// ---------------------------------------------------------------------------
+// Compiled sprites
+// ---------------------------------------------------------------------------
+//
+// Programs draw the same sprites over and over.  A well-formed stream that
+// was once walked whole (an upright draw that showed every pixel) is kept
+// per thread as its opaque spans: each row's runs, neighbouring runs joined,
+// fills written out as pixels.  Drawing one then is a copy per span with no
+// decoding.  The stream's bytes are kept too and compared with the sprite's
+// at every draw, so a sprite changed in memory (or another one at the same
+// address) is walked again, never drawn from stale spans; a malformed
+// stream is never compiled and keeps the walker's checks and results.
+
+struct Span {
+  uint32_t column, length, pixels;  // stored column, pixels, offset in the pixel buffer
+};
+
+struct CompiledSprite {
+  const uint8_t* address = nullptr;
+  int64_t storedWidth = 0, storedHeight = 0;
+  std::vector<uint8_t> bytes;       // the stream through its end code
+  std::vector<uint32_t> rowStart;   // spans of row j: rowStart[j] .. rowStart[j + 1]
+  std::vector<Span> spans;
+  std::vector<uint8_t> pixels;
+};
+
+// Records the runs of a whole walk as spans.
+class SpanRecorder {
+ public:
+  explicit SpanRecorder(CompiledSprite& c) : c_(c) {}
+  void BeginRow(int64_t j) {
+    c_.rowStart[static_cast<size_t>(j)] = static_cast<uint32_t>(c_.spans.size());
+    rowFirst_ = c_.spans.size();
+  }
+  void Copy(int64_t column, int64_t n, const uint8_t* in) {
+    Add(column, n);
+    c_.pixels.insert(c_.pixels.end(), in, in + n);
+  }
+  void Fill(int64_t column, int64_t n, uint8_t colour) {
+    Add(column, n);
+    c_.pixels.insert(c_.pixels.end(), static_cast<size_t>(n), colour);
+  }
+
+ private:
+  void Add(int64_t column, int64_t n) {
+    if (c_.spans.size() > rowFirst_ && c_.spans.back().column + c_.spans.back().length == column) {
+      c_.spans.back().length += static_cast<uint32_t>(n);
+      return;
+    }
+    c_.spans.push_back({static_cast<uint32_t>(column), static_cast<uint32_t>(n), static_cast<uint32_t>(c_.pixels.size())});
+  }
+  CompiledSprite& c_;
+  size_t rowFirst_ = 0;
+};
+
+// Paints each run, then records it: a fault reading the sprite happens in
+// the painting, as in any walk, before anything is recorded.
+template <class Painter>
+class RecordingPainter {
+ public:
+  RecordingPainter(Painter& painter, SpanRecorder& recorder) : painter_(painter), recorder_(recorder) {}
+  void BeginRow(int64_t j) {
+    painter_.BeginRow(j);
+    recorder_.BeginRow(j);
+  }
+  void Copy(int64_t column, int64_t n, const uint8_t* in) {
+    painter_.Copy(column, n, in);
+    recorder_.Copy(column, n, in);
+  }
+  void Fill(int64_t column, int64_t n, uint8_t colour) {
+    painter_.Fill(column, n, colour);
+    recorder_.Fill(column, n, colour);
+  }
+
+ private:
+  Painter& painter_;
+  SpanRecorder& recorder_;
+};
+
+// What a thread keeps: a few sprites, the oldest compiled replaced first.
+constexpr size_t kCompiledSprites = 16;
+// Larger sprites are walked every time: their spans would cost more memory
+// than their draws save.
+constexpr size_t kMaxCompiledStream = 1 << 18;
+constexpr int64_t kMaxCompiledPixels = 1 << 20;
+
+struct CompiledCache {
+  std::array<CompiledSprite, kCompiledSprites> slots;
+  size_t next = 0;
+};
+// On the heap: a library loaded at run time has little room for
+// thread-local data of its own.
+thread_local std::unique_ptr<CompiledCache> compiledCache;
+
+CompiledCache& Cache() {
+  if (!compiledCache) compiledCache = std::make_unique<CompiledCache>();
+  return *compiledCache;
+}
+
+// The compiled form of the sprite when one is kept and its bytes are still
+// the sprite's; a form that no longer matches is dropped.
+const CompiledSprite* FindCompiled(const SpriteInfo& sprite) {
+  if (!compiledCache) return nullptr;
+  const uint8_t* d = sprite.stream.data();
+  for (CompiledSprite& c : compiledCache->slots) {
+    if (c.address != d) continue;
+    if (c.storedWidth == sprite.storedWidth && c.storedHeight == sprite.storedHeight &&
+        c.bytes.size() <= sprite.stream.size() && std::memcmp(c.bytes.data(), d, c.bytes.size()) == 0)
+      return &c;
+    c.address = nullptr;
+    return nullptr;
+  }
+  return nullptr;
+}
+
+bool Compilable(const SpriteInfo& sprite) {
+  return int64_t{sprite.storedWidth} * sprite.storedHeight <= kMaxCompiledPixels;
+}
+
+// The walk of a draw that shows every row and column (as WalkStream with
+// rows 0 to the last), recording its runs: a walk that ends well keeps them
+// as the sprite's compiled form.  Returns what the walk does.
+template <class Painter>
+bool WalkAndCompile(const SpriteInfo& sprite, Painter& painter) {
+  CompiledCache& cache = Cache();
+  CompiledSprite& c = cache.slots[cache.next];
+  cache.next = (cache.next + 1) % kCompiledSprites;
+  c.address = nullptr;
+  c.bytes.clear();
+  c.spans.clear();
+  c.pixels.clear();
+  const int64_t height = sprite.storedHeight;
+  c.rowStart.assign(static_cast<size_t>(height) + 1, 0);
+  SpanRecorder recorder(c);
+  RecordingPainter<Painter> both(painter, recorder);
+  const uint8_t* const d = sprite.stream.data();
+  size_t pos = 0;
+  int64_t row = -1;
+  RowSpan span{};
+  for (;;) {
+    const RowFound found = NextRow(d, sprite.stream.size(), pos, row, height, 0, height - 1, span);
+    if (found == RowFound::kBad) return false;
+    if (found == RowFound::kDone) break;
+    both.BeginRow(span.row);
+    if (!WalkRow(d, span.start, span.end, sprite.storedWidth, INT64_MAX, both)) return false;
+  }
+  // Every row allowed, the walk ends only at the end code, at pos.
+  for (int64_t j = row + 1; j <= height; ++j) c.rowStart[static_cast<size_t>(j)] = static_cast<uint32_t>(c.spans.size());
+  if (pos + 1 <= kMaxCompiledStream) {
+    c.bytes.assign(d, d + pos + 1);
+    c.storedWidth = sprite.storedWidth;
+    c.storedHeight = sprite.storedHeight;
+    c.address = d;
+  }
+  return true;
+}
+
+// Draws an upright (colI = +-1, rowJ = +-1) compiled sprite: stored (i, j)
+// at picture column x + colI*i, row y + rowJ*j, only stored columns and
+// rows inside `columns` and `rows`.
+void DrawCompiled(const CompiledSprite& c, const Surface8& dst, int64_t x, int64_t y, int colI, int rowJ,
+                  IndexRange columns, IndexRange rows) {
+  const Span* spans = c.spans.data();
+  const uint8_t* pixels = c.pixels.data();
+  const bool allColumns = columns.first == 0 && columns.last >= c.storedWidth - 1;
+  for (int64_t j = rows.first; j <= rows.last; ++j) {
+    uint8_t* const row = dst.pixels + ((y + rowJ * j) * dst.pitch + x);
+    const Span* s = spans + c.rowStart[static_cast<size_t>(j)];
+    const Span* const e = spans + c.rowStart[static_cast<size_t>(j) + 1];
+    for (; s != e; ++s) {
+      int64_t first = s->column, count = s->length;
+      const uint8_t* in = pixels + s->pixels;
+      if (!allColumns) {
+        const int64_t last = std::min(first + count - 1, columns.last);
+        const int64_t from = std::max(first, columns.first);
+        if (last < from) continue;
+        in += from - first;
+        first = from;
+        count = last - from + 1;
+      }
+      if (colI > 0) CopyRun(row + first, in, static_cast<size_t>(count));
+      else CopyRunReversed(row - (first + count - 1), in, static_cast<size_t>(count));
+    }
+  }
+}
+
 struct Mapping {
   int colI, colJ, rowI, rowJ;
 };
@@ -453,6 +644,21 @@ bool DrawLinear(const Surface8& dst, ClipRect clip, std::span<const uint8_t> dat
                                       : Visible(x, m.colJ, clip.left, clip.right, sprite->storedHeight);
   if (clip.left > clip.right || clip.top > clip.bottom || columns.empty() || rows.empty()) return true;
   const bool allColumns = columns.first == 0 && columns.last >= sprite->storedWidth - 1;
+  if (draw.paint == SpritePaint::kCopy && m.rowI == 0 && m.colJ == 0) {
+    if (const CompiledSprite* c = FindCompiled(*sprite)) {
+      DrawCompiled(*c, dst, x, y, m.colI, m.rowJ, columns, rows);
+      return true;
+    }
+    // A draw that reads the whole stream anyway compiles it on the way.
+    if (allColumns && rows.first == 0 && rows.last >= sprite->storedHeight - 1 && Compilable(*sprite)) {
+      auto compiling = [&]<int kStep>() {
+        LinearPainter<SpritePaint::kCopy, false, kStep> painter(dst, x, y, m.colI, m.colJ, m.rowI, m.rowJ, columns,
+                                                                 draw);
+        return WalkAndCompile(*sprite, painter);
+      };
+      return m.colI > 0 ? compiling.template operator()<1>() : compiling.template operator()<-1>();
+    }
+  }
   auto run = [&]<SpritePaint kPaint, bool kClip, int kStep>() {
     LinearPainter<kPaint, kClip, kStep> painter(dst, x, y, m.colI, m.colJ, m.rowI, m.rowJ, columns, draw);
     return WalkStream(sprite->stream, sprite->storedWidth, sprite->storedHeight, rows.first, rows.last, painter);

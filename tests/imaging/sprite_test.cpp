@@ -393,6 +393,81 @@ TEST(SpriteRotation, RotationStaysInsideTheClipAndMinusOneMeansThePicture) {
 // Size queries
 // ---------------------------------------------------------------------------
 
+// ---------------------------------------------------------------------------
+// Drawing the same sprite again
+// ---------------------------------------------------------------------------
+
+// A sprite drawn whole is drawn afterwards from what that walk found, as
+// long as its bytes stay the same: changed in memory, or replaced by another
+// sprite at the same address, it must be drawn as it is now, exactly as a
+// fresh copy of the new bytes is.
+TEST(SpriteRedraw, ASpriteChangedInMemoryIsDrawnAsItIsNow) {
+  struct Change {
+    const char* name;
+    std::function<void(Bytes&)> apply;
+  };
+  const Bytes original = NumberedSprite(4, 4);  // pixel (1, 1) is byte 21, row 1's copy code byte 19
+  const std::vector<Change> changes = {
+      {"unchanged", [](Bytes&) {}},
+      {"a pixel's value", [](Bytes& b) { b[21] = 99; }},
+      {"a row made malformed", [](Bytes& b) { b[19] = 0x14; }},  // five pixels in a row of four
+      {"the end code moved into the last row", [](Bytes& b) { b[37] = 8; }},
+      {"another sprite of another size", [&](Bytes& b) {
+         Bytes other = NumberedSprite(3, 3);
+         other.resize(b.size(), 0);
+         b = other;
+       }},
+  };
+  struct Draw {
+    const char* name;
+    int x, y;
+    bool mirrorX, mirrorY;
+    ClipRect clip;
+  };
+  const std::vector<Draw> draws = {
+      {"whole", 1, 1, false, false, {0, 0, 7, 7}},
+      {"clipped", 1, 1, false, false, {2, 2, 3, 4}},
+      {"mirrored", 5, 5, true, true, {0, 0, 7, 7}},
+      {"mirrored and clipped", 5, 5, true, false, {3, 0, 4, 7}},
+  };
+  for (const Change& change : changes) {
+    for (const Draw& d : draws) {
+      SCOPED_TRACE(std::string(change.name) + ", " + d.name);
+      Bytes sprite = original;
+      Picture scratch(8, 8);
+      ASSERT_EQ(DIBDisplaySpriteEx(scratch.pixels(), scratch.header(), 1, 1, 0, 0, 0, 0, 7, 7, sprite.data(), 0), 1);
+      change.apply(sprite);  // same size: the same address
+      // The reference: the new bytes at an address never drawn before,
+      // drawn once.
+      const Bytes fresh = sprite;
+      Picture want(8, 8), got(8, 8);
+      const int wanted = DIBDisplaySpriteEx(want.pixels(), want.header(), d.x, d.y, d.mirrorX, d.mirrorY,
+                                            d.clip.left, d.clip.top, d.clip.right, d.clip.bottom, fresh.data(), 0);
+      const int drawn = DIBDisplaySpriteEx(got.pixels(), got.header(), d.x, d.y, d.mirrorX, d.mirrorY, d.clip.left,
+                                           d.clip.top, d.clip.right, d.clip.bottom, sprite.data(), 0);
+      EXPECT_EQ(drawn, wanted);
+      EXPECT_EQ(Snapshot(got), Snapshot(want));
+      EXPECT_TRUE(got.GuardsIntact());
+    }
+  }
+}
+
+// More sprites than a thread keeps, drawn in turn again and again: each
+// draw shows its own sprite.
+TEST(SpriteRedraw, ManySpritesInTurnEachShowTheirOwnPixels) {
+  std::vector<Bytes> sprites;
+  for (int k = 1; k <= 40; ++k) sprites.push_back(NumberedSprite(k % 7 + 1, k % 5 + 1));
+  for (int round = 0; round < 3; ++round) {
+    for (size_t k = 0; k < sprites.size(); ++k) {
+      SCOPED_TRACE("sprite " + std::to_string(k) + ", round " + std::to_string(round));
+      const int w = static_cast<int>(k + 1) % 7 + 1, h = static_cast<int>(k + 1) % 5 + 1;
+      Picture pic(16, 16);
+      ASSERT_EQ(DIBDisplaySpriteEx(pic.pixels(), pic.header(), 2, 3, 0, 0, 0, 0, 15, 15, sprites[k].data(), 0), 1);
+      CheckPlacement(pic, w, h, {0, 0, 15, 15}, [](int i, int j) { return std::pair{2 + i, 3 + j}; });
+    }
+  }
+}
+
 TEST(SpriteSize, PlainAndOffsetSpritesReportTheirHeaders) {
   const Bytes plain = PlainSprite(7, 3, {{0x60, 1}});
   const Bytes offset = OffsetSprite(30, 20, -2, 5, 9, 4, {{0x60, 1}});
