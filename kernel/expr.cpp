@@ -889,6 +889,13 @@ struct IntProgram {
   Instr code[1];  // count of them, every one an integer step
 };
 
+namespace {
+// A binary operator whose right operand is the constant in its value: a
+// constant pushed just before an operator is folded into it, one step
+// fewer and no stack traffic for `I % 3 = 0` or `I < 5000000`.
+constexpr int32_t kConstantRight = 0x10000;
+}  // namespace
+
 int32_t RunIntProgram(const IntProgram& p) { return RunIntCode(p.code, p.count); }
 
 namespace {
@@ -914,13 +921,20 @@ int32_t RunIntCode(const Instr* code, int32_t count) {
         continue;
       default: break;
     }
-    int32_t r = stack[--sp];
+    int32_t op = in.op;
+    int32_t r;
+    if (op & kConstantRight) {
+      op &= ~kConstantRight;
+      r = in.value.i;
+    } else {
+      r = stack[--sp];
+    }
     int32_t& l = stack[sp - 1];
-    switch (in.op) {
+    switch (op) {
       case '+': l = Wrap(int64_t{l} + r); break;
       case '-': l = Wrap(int64_t{l} - r); break;
       case '*': l = Wrap(int64_t{l} * r); break;
-      case '/': case '%': l = Divide(in.op, l, r); break;
+      case '/': case '%': l = Divide(op, l, r); break;
       case '&': l &= r; break;
       case '|': l |= r; break;
       case '^': l ^= r; break;
@@ -971,8 +985,19 @@ bool CompileIntArgument(ParFile& par, const char* text, IntOperand& out, const c
     auto* made = static_cast<IntProgram*>(
         base::Allocate(static_cast<uint32_t>(sizeof(IntProgram) + (program->count - 1) * sizeof(Instr))));
     if (!made) return false;
-    made->count = program->count;
-    std::memcpy(made->code, program->code, static_cast<size_t>(program->count) * sizeof(Instr));
+    int32_t n = 0;
+    for (int32_t k = 0; k < program->count; ++k) {
+      const Instr& in = program->code[k];
+      if (in.op == kPush && k + 1 < program->count && BinaryLevel(program->code[k + 1].op) != 0) {
+        made->code[n] = program->code[k + 1];
+        made->code[n].op |= kConstantRight;
+        made->code[n++].value = in.value;
+        ++k;
+        continue;
+      }
+      made->code[n++] = in;
+    }
+    made->count = n;
     par.intPrograms().Insert(p, made);
     compiled = made;
   }

@@ -64,6 +64,10 @@ TEST(CompiledLines, GiveWhatTheTextSaysOnEveryRun) {
        "SSET @0$, \"left\"\r\nSSET @2$, \"over\"\r\n# SUB 5\r\nCPRINT \"%s%s\", @0$, @2$\r\nRETURN 0\r\n"
        ":SUB\r\nCPRINT \"[%s|%s|%d]\", @0$, @2$, @0\r\nRETURN\r\n",
        "[||5]leftover"},
+      {"a constant on either side of an operator keeps its place",
+       "VAR I, 0\r\nVAR T, 0\r\nFOR I, 1, 6\r\n  IF I % 3 = 0\r\n    ADD T, 100\r\n  END\r\n"
+       "  ADD T, I - 1 + (10 - I) + I / 2 + I % 4 + (I < 4) + (I >= 3)\r\nNEXT\r\nCPRINT \"%d\", T\r\n",
+       "279"},
       {"a file without local strings still passes integers and results",
        "VAR R, 0\r\nVAR I, 0\r\nVAR T, 0\r\nFOR I, 1, 4\r\n  # SQ I, 2 -> R\r\n  ADD T, R\r\nNEXT\r\n"
        "CPRINT \"%d\", T\r\nRETURN 0\r\n:SQ\r\nRETURN @0 * @0 + @1\r\n",
