@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t op = next();
     switch (op % 9) {
       case 0: {
-        const size_t n = std::min<size_t>(next(), size - i);
+        const size_t wanted = next();  // before size - i: it moves i
+        const size_t n = std::min<size_t>(wanted, size - i);
         present::AppendText(*page, std::string_view(reinterpret_cast<const char*>(data + i), n));
         i += n;
         break;
