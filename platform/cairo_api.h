@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "platform/lazy_library.h"
+
 #define KAVREL_CAIRO_FUNCTIONS(X) \
   X(cairo_clip) \
   X(cairo_create) \
@@ -57,17 +59,7 @@
 
 namespace kavrel::platform::cairo_api {
 
-struct Functions {
-#define KAVREL_CAIRO_SLOT(name) decltype(&::name) name = nullptr;
-  KAVREL_CAIRO_FUNCTIONS(KAVREL_CAIRO_SLOT)
-#undef KAVREL_CAIRO_SLOT
-};
-extern Functions table;
-
-// Opens cairo once for the process; false when it cannot be had.
-bool Load();
-// Why Load() failed: "<library> is not installed (...)".
-const std::string& Problem();
+KAVREL_LAZY_DECLARATIONS(KAVREL_CAIRO_FUNCTIONS)
 
 }  // namespace kavrel::platform::cairo_api
 

@@ -15,6 +15,8 @@ extern "C" {
 
 #include <string>
 
+#include "platform/lazy_library.h"
+
 #define KAVREL_FFMPEG_FUNCTIONS(X) \
   X(av_channel_layout_default) \
   X(av_find_best_stream) \
@@ -58,17 +60,7 @@ extern "C" {
 
 namespace kavrel::platform::ffmpeg_api {
 
-struct Functions {
-#define KAVREL_FFMPEG_SLOT(name) decltype(&::name) name = nullptr;
-  KAVREL_FFMPEG_FUNCTIONS(KAVREL_FFMPEG_SLOT)
-#undef KAVREL_FFMPEG_SLOT
-};
-extern Functions table;
-
-// Opens FFmpeg once for the process; false when it cannot be had.
-bool Load();
-// Why Load() failed: "<library> is not installed (...)".
-const std::string& Problem();
+KAVREL_LAZY_DECLARATIONS(KAVREL_FFMPEG_FUNCTIONS)
 
 }  // namespace kavrel::platform::ffmpeg_api
 

@@ -7,22 +7,6 @@
 
 namespace kavrel::platform::fluidsynth_api {
 
-Functions table;
-
-namespace {
-
-#define KAVREL_FLUIDSYNTH_SYMBOL(name) {#name, reinterpret_cast<void**>(&table.name)},
-const LazySymbol kSymbols[] = {KAVREL_FLUIDSYNTH_FUNCTIONS(KAVREL_FLUIDSYNTH_SYMBOL)};
-#undef KAVREL_FLUIDSYNTH_SYMBOL
-
-LazyLibrary& Library() {
-  static LazyLibrary library("FluidSynth", {KAVREL_SONAME_FLUIDSYNTH}, kSymbols, sizeof kSymbols / sizeof kSymbols[0]);
-  return library;
-}
-
-}  // namespace
-
-bool Load() { return Library().Load(); }
-const std::string& Problem() { return Library().Problem(); }
+KAVREL_LAZY_DEFINITIONS(KAVREL_FLUIDSYNTH_FUNCTIONS, "FluidSynth", KAVREL_SONAME_FLUIDSYNTH)
 
 }  // namespace kavrel::platform::fluidsynth_api

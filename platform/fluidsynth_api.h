@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "platform/lazy_library.h"
+
 #define KAVREL_FLUIDSYNTH_FUNCTIONS(X) \
   X(delete_fluid_synth) \
   X(fluid_set_log_function) \
@@ -32,17 +34,7 @@
 
 namespace kavrel::platform::fluidsynth_api {
 
-struct Functions {
-#define KAVREL_FLUIDSYNTH_SLOT(name) decltype(&::name) name = nullptr;
-  KAVREL_FLUIDSYNTH_FUNCTIONS(KAVREL_FLUIDSYNTH_SLOT)
-#undef KAVREL_FLUIDSYNTH_SLOT
-};
-extern Functions table;
-
-// Opens FluidSynth once for the process; false when it cannot be had.
-bool Load();
-// Why Load() failed: "<library> is not installed (...)".
-const std::string& Problem();
+KAVREL_LAZY_DECLARATIONS(KAVREL_FLUIDSYNTH_FUNCTIONS)
 
 }  // namespace kavrel::platform::fluidsynth_api
 

@@ -50,3 +50,33 @@ class LazyLibrary {
 };
 
 }  // namespace kavrel::platform
+
+// Inside a library's namespace in its *_api.h: the table of the functions
+// that LIST names (LIST(X) expands X(name) for each), and Load() and
+// Problem() of the library behind it.
+#define KAVREL_LAZY_SLOT(name) decltype(&::name) name = nullptr;
+#define KAVREL_LAZY_DECLARATIONS(LIST) \
+  struct Functions {                  \
+    LIST(KAVREL_LAZY_SLOT)            \
+  };                                  \
+  extern Functions table;             \
+  /* Opens the library once for the process; false when it cannot be had. */ \
+  bool Load();                        \
+  /* Why Load() failed: "<library> is not installed (...)". */ \
+  const std::string& Problem();
+
+// Inside the same namespace in its *_api.cpp: the table and the library,
+// named `what` in messages, opened from the sonames that follow.
+#define KAVREL_LAZY_SYMBOL(name) {#name, reinterpret_cast<void**>(&table.name)},
+#define KAVREL_LAZY_DEFINITIONS(LIST, what, ...)                                            \
+  Functions table;                                                                          \
+  namespace {                                                                               \
+  const ::kavrel::platform::LazySymbol kSymbols[] = {LIST(KAVREL_LAZY_SYMBOL)};             \
+  ::kavrel::platform::LazyLibrary& Library() {                                              \
+    static ::kavrel::platform::LazyLibrary library(what, {__VA_ARGS__}, kSymbols,           \
+                                                   sizeof kSymbols / sizeof kSymbols[0]);   \
+    return library;                                                                         \
+  }                                                                                         \
+  }                                                                                         \
+  bool Load() { return Library().Load(); }                                                  \
+  const std::string& Problem() { return Library().Problem(); }

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "platform/lazy_library.h"
+
 #define KAVREL_SNDFILE_FUNCTIONS(X) \
   X(sf_close) \
   X(sf_open) \
@@ -18,17 +20,7 @@
 
 namespace kavrel::platform::sndfile_api {
 
-struct Functions {
-#define KAVREL_SNDFILE_SLOT(name) decltype(&::name) name = nullptr;
-  KAVREL_SNDFILE_FUNCTIONS(KAVREL_SNDFILE_SLOT)
-#undef KAVREL_SNDFILE_SLOT
-};
-extern Functions table;
-
-// Opens libsndfile once for the process; false when it cannot be had.
-bool Load();
-// Why Load() failed: "<library> is not installed (...)".
-const std::string& Problem();
+KAVREL_LAZY_DECLARATIONS(KAVREL_SNDFILE_FUNCTIONS)
 
 }  // namespace kavrel::platform::sndfile_api
 

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "platform/lazy_library.h"
+
 #define KAVREL_CUPS_FUNCTIONS(X) \
   X(cupsAddOption) \
   X(cupsCancelJob2) \
@@ -26,17 +28,7 @@
 
 namespace kavrel::platform::cups_api {
 
-struct Functions {
-#define KAVREL_CUPS_SLOT(name) decltype(&::name) name = nullptr;
-  KAVREL_CUPS_FUNCTIONS(KAVREL_CUPS_SLOT)
-#undef KAVREL_CUPS_SLOT
-};
-extern Functions table;
-
-// Opens CUPS once for the process; false when it cannot be had.
-bool Load();
-// Why Load() failed: "<library> is not installed (...)".
-const std::string& Problem();
+KAVREL_LAZY_DECLARATIONS(KAVREL_CUPS_FUNCTIONS)
 
 }  // namespace kavrel::platform::cups_api
 

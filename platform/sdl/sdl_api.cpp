@@ -7,22 +7,6 @@
 
 namespace kavrel::platform::sdl_api {
 
-Functions table;
-
-namespace {
-
-#define KAVREL_SDL_SYMBOL(name) {#name, reinterpret_cast<void**>(&table.name)},
-const LazySymbol kSymbols[] = {KAVREL_SDL_FUNCTIONS(KAVREL_SDL_SYMBOL)};
-#undef KAVREL_SDL_SYMBOL
-
-LazyLibrary& Library() {
-  static LazyLibrary library("SDL2", {KAVREL_SONAME_SDL2}, kSymbols, sizeof kSymbols / sizeof kSymbols[0]);
-  return library;
-}
-
-}  // namespace
-
-bool Load() { return Library().Load(); }
-const std::string& Problem() { return Library().Problem(); }
+KAVREL_LAZY_DEFINITIONS(KAVREL_SDL_FUNCTIONS, "SDL2", KAVREL_SONAME_SDL2)
 
 }  // namespace kavrel::platform::sdl_api

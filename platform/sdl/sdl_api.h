@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "platform/lazy_library.h"
+
 #define KAVREL_SDL_FUNCTIONS(X) \
   X(SDL_CloseAudioDevice) \
   X(SDL_CreateColorCursor) \
@@ -62,17 +64,7 @@
 
 namespace kavrel::platform::sdl_api {
 
-struct Functions {
-#define KAVREL_SDL_SLOT(name) decltype(&::name) name = nullptr;
-  KAVREL_SDL_FUNCTIONS(KAVREL_SDL_SLOT)
-#undef KAVREL_SDL_SLOT
-};
-extern Functions table;
-
-// Opens SDL2 once for the process; false when it cannot be had.
-bool Load();
-// Why Load() failed: "<library> is not installed (...)".
-const std::string& Problem();
+KAVREL_LAZY_DECLARATIONS(KAVREL_SDL_FUNCTIONS)
 
 }  // namespace kavrel::platform::sdl_api
 
