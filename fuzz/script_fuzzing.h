@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -57,9 +58,17 @@ inline kernel::Task* BuildFuzzTask(const char* windowClass, bool runOver) {
 class InScratchFolder {
  public:
   explicit InScratchFolder(const char* prefix, void (*prepare)() = nullptr) {
+    // The name for the exit handler, in storage no destructor ends.
+    static char made[512];
     static const std::string folder = [&] {
       std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
-      if (!mkdtemp(pattern.data())) std::abort();
+      if (pattern.size() >= sizeof made || !mkdtemp(pattern.data())) std::abort();
+      std::memcpy(made, pattern.c_str(), pattern.size() + 1);
+      // Gone with the fuzzer (a run that dies leaves it for a look).
+      std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(made, ignored);
+      });
       return pattern;
     }();
     char here[4096];
