@@ -252,10 +252,6 @@ std::string ResolvePath(const char* name) {
   std::string native = NativeName(name);
   if (native.empty()) return native;
   struct stat st{};
-  // A name that exists as written is what the walk would find too (each part
-  // matches itself before any other case of it): one stat instead of reading
-  // every folder on the way.
-  if (stat(native.c_str(), &st) == 0) return native;
   {
     std::unique_lock<std::mutex> guard(cacheLock);
     auto it = Resolved().find(native);
@@ -265,6 +261,10 @@ std::string ResolvePath(const char* name) {
       if (stat(path.c_str(), &st) == 0) return path;
     }
   }
+  // A name that exists as written is what the walk would find too (each part
+  // matches itself before any other case of it): one stat instead of reading
+  // every folder on the way.
+  if (stat(native.c_str(), &st) == 0) return native;
   Walked w = Walk(native, false);
   bool found = w.complete && stat(w.path.c_str(), &st) == 0;
   if (!found) {
