@@ -62,6 +62,9 @@ class Mixer {
   // Mixes frames output frames (interleaved stereo) from the playing voices,
   // moving them on and calling their notifications.  Callers hold the lock.
   void Render(int16_t* out, uint32_t frames);
+  // Nothing would sound: no voice or stream is playing (Render would only
+  // give silence and call no notification).  Callers hold the lock.
+  bool Idle() const;
   // Linear gains of the left and right output channels (wave-out volume).
   float masterLeft = 1.0f, masterRight = 1.0f;
   uint32_t waveOutVolume = 0xFFFFFFFFu;

@@ -203,6 +203,14 @@ void Mixer::Render(int16_t* out, uint32_t frames) {
   rendering = false;
 }
 
+bool Mixer::Idle() const {
+  for (const Voice* v : voices_)
+    if (v->playing && !v->locks) return false;
+  for (const AudioStream::State* st : streams_)
+    if (st->playing) return false;
+  return true;
+}
+
 // ---- SoundBuffer ----------------------------------------------------------------
 
 SoundBuffer::SoundBuffer(std::unique_ptr<Voice> voice) : voice_(std::move(voice)) {

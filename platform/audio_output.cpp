@@ -27,6 +27,13 @@ class VirtualAudioDevice final : public AudioDevice {
     if (InstalledClockSource() != clock_) Rebase();
     const uint64_t due = DueFrames();
     while (rendered_ < due) {
+      if (mixer.Idle()) {
+        // Nothing sounds until something starts, which takes a call from
+        // outside: the rest is silence, however long the clock jumped.
+        if (clock_) RecordSilence(due - rendered_);
+        rendered_ = due;
+        break;
+      }
       const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kChunkFrames, due - rendered_));
       chunk_.resize(size_t{n} * 2);
       mixer.Render(chunk_.data(), n);
@@ -68,6 +75,10 @@ class VirtualAudioDevice final : public AudioDevice {
     // Beyond 2^40 ms (35 years) the frame count would overflow.
     const uint64_t ms = std::min<uint64_t>(Milliseconds(), uint64_t{1} << 40);
     return ms * kOutputRate / 1000;
+  }
+  void RecordSilence(uint64_t n) {
+    const uint64_t room = kMaxRecordFrames - std::min(kMaxRecordFrames, recordStart_ + recorded_.size() / 2);
+    recorded_.insert(recorded_.end(), std::min(n, room) * 2, 0);
   }
   void Record(const int16_t* frames, uint32_t n) {
     const uint64_t room = kMaxRecordFrames - std::min(kMaxRecordFrames, recordStart_ + recorded_.size() / 2);

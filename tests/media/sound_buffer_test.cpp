@@ -220,6 +220,45 @@ TEST_F(SoundBufferTest, DsBuffersLoadFromAModulesResources) {
   KavrelReleaseSoundSystem(ds);
 }
 
+// The virtual clock may jump far while nothing plays (a long SLEEP in a
+// headless run): the silence costs nothing to mix, and a sound started
+// after it is recorded at its own time.
+TEST_F(SoundBufferTest, ASoundAfterALongSilenceIsRecordedAtItsTime) {
+  fs::create_directories(dir_ / "SOUNDS.res" / "WAVE");
+  std::ofstream(dir_ / "SOUNDS.res" / "WAVE" / "TONE", std::ios::binary)
+      << testing::ToneWave(44100, 1, 441, 0.5, 11025);
+  void* module = platform::OpenResourceModule(Path("SOUNDS.DLL").c_str());
+  ASSERT_NE(module, nullptr);
+  KavrelSoundSystem* ds = KavrelCreateSoundSystem();
+  KavrelSoundBuffer* buf = DSCreateBufferRsc(ds, module, "TONE", "WAVE");
+  ASSERT_NE(buf, nullptr);
+  ASSERT_EQ(DSPlayBuffer(buf, 0), 0);
+  Tick(500);
+  constexpr uint64_t kGapMs = 10 * 60 * 1000;  // ten minutes of nothing
+  Tick(kGapMs);
+  ASSERT_EQ(DSPlayBuffer(buf, 0), 0);
+  Tick(500);
+  std::vector<int16_t> rec;
+  ASSERT_TRUE(platform::AudioRecording(rec));
+  const size_t second = (500 + kGapMs) * 44100 / 1000;  // the frame the second play starts at
+  ASSERT_EQ(rec.size(), 2 * (second + 22050));
+  auto peak = [&](size_t from, size_t to) {
+    int p = 0;
+    for (size_t i = from; i < to; ++i) p = std::max(p, std::abs(int{rec[2 * i]}));
+    return p;
+  };
+  EXPECT_NEAR(peak(0, 11025), 16384, 40);
+  EXPECT_EQ(peak(11025, second), 0);
+  EXPECT_NEAR(peak(second, second + 11025), 16384, 40);
+  EXPECT_EQ(peak(second + 11025, second + 22050), 0);
+  // The second tone starts on its frame: the first samples of a 441 Hz sine
+  // from phase 0 rise from zero.
+  EXPECT_EQ(rec[2 * second], rec[0]);
+  EXPECT_EQ(rec[2 * (second + 25)], rec[2 * 25]);
+  DSDeleteBuffer(buf);
+  KavrelReleaseSoundSystem(ds);
+}
+
 // The end message of a stream, on the headless window system whose virtual
 // clock drives the mixer.
 class WaveEndTest : public ::testing::Test {
