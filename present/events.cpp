@@ -126,7 +126,9 @@ void TickScriptTimers(Task* task) {
 void CmdTimer(ParFile& par) {
   int32_t n = par.IntArgument();
   int32_t ticks = 0;
-  if (par.AcceptComma()) ticks = static_cast<int32_t>(2.0 * par.FloatArgument());
+  // Half-second units, converted as every float becomes an integer (a value
+  // beyond the 32-bit range gives a negative count: the timer stops).
+  if (par.AcceptComma()) ticks = kernel::Value{true, 0, 2.0 * par.FloatArgument()}.AsInt();
   if (n < 1 || n > 5) base::report_error(base::kError, "%i: Invalid timer event", n);
   kernel::ScriptTimer& t = par.task()->timers[n - 1];
   if (ticks > 0) t = {ticks, 0, 1};

@@ -84,14 +84,15 @@ TEST_F(EventScenario, ANonzeroAnswerToCloseKeepsTheApplicationRunning) {
 
 TEST_F(EventScenario, ScriptTimersFireAtTheirVirtualTimes) {
   App(Lines({"var t", "ticker -> t", "if event=EV_INIT", "  timer 2, 5", "  timer 3, 0.5", "  timer 4, 0.4",
-             "  timer 5, 3", "  timer 5", "end", "if event=EV_TIMER", "  cprint \"%i %i\", t, timer",
+             "  timer 5, 3", "  timer 5", "  timer 1, 2.0e30", "end", "if event=EV_TIMER", "  cprint \"%i %i\", t, timer",
              "  if timer=3", "    inc @1", "    if @1=3", "      timer 3", "    end", "  end", "end",
              "return 0"}));
   ASSERT_TRUE(Build());
   system_->SetTimeLimit(1000);
   EXPECT_EQ(Run(""), 0);
   // Slot 3 every 50 ms until it switches itself off, slot 2 every 500 ms;
-  // slots 4 (0.8 ticks) and 5 (switched off) never.  TICKER counts 10 ms.
+  // slots 4 (0.8 ticks), 5 (switched off) and 1 (a count beyond the 32-bit
+  // range, negative as converted) never.  TICKER counts 10 ms.
   EXPECT_EQ(debug_, "5 3\n10 3\n15 3\n50 2\n100 2\n");
 }
 
