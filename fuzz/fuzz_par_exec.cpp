@@ -30,5 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // their own.
   kavrel::fuzzing::InScratchFolder scratch("kavrel-fuzz-par-exec");
   kavrel::fuzzing::RunFuzzScript(FuzzTask(), data, size);
+  kavrel::fuzzing::SilenceTask(FuzzTask());
   return 0;
 }

@@ -130,4 +130,12 @@ inline void RunFuzzScript(kernel::Task* task, const void* text, size_t size) {
   kernel::SetStatementLimit(0);
 }
 
+// Stops whatever an input left sounding (the task lives on from input to
+// input): a later input's long SLEEP would otherwise mix all of that time,
+// a cost that belongs to neither input and that no single input reproduces.
+inline void SilenceTask(kernel::Task* task) {
+  static const char kStop[] = "SAMPLE\r\nSONG \"\", 0\r\nXSAMPLE OFF\r\nVIDEO CLOSE\r\n";
+  RunFuzzScript(task, kStop, sizeof kStop - 1);
+}
+
 }  // namespace kavrel::fuzzing
