@@ -245,10 +245,11 @@ inline int64_t ClippedAfter(int64_t lastColumn, int64_t storedWidth) {
 // Walks the stream, calling painter.BeginRow(j) for each drawn row and
 // painting its runs (WalkRow).  Rows before firstRow are passed over by
 // their length operand; the first row start after lastRow ends the walk
-// (true).  Returns false on a malformed stream.
+// (true).  Returns false on a malformed stream.  *stopped, when given, is
+// where the walk ended well: the end code, or the row start after lastRow.
 template <class Painter>
 bool WalkStream(std::span<const uint8_t> s, int64_t storedWidth, int64_t storedHeight, int64_t firstRow,
-                int64_t lastRow, Painter& painter) {
+                int64_t lastRow, Painter& painter, size_t* stopped = nullptr) {
   const uint8_t* const d = s.data();
   size_t pos = 0;
   int64_t row = -1;
@@ -256,7 +257,9 @@ bool WalkStream(std::span<const uint8_t> s, int64_t storedWidth, int64_t storedH
   RowSpan span{};
   for (;;) {
     switch (NextRow(d, s.size(), pos, row, storedHeight, firstRow, lastRow, span)) {
-      case RowFound::kDone: return true;
+      case RowFound::kDone:
+        if (stopped) *stopped = pos;
+        return true;
       case RowFound::kBad: return false;
       case RowFound::kRow: break;
     }
@@ -466,9 +469,12 @@ class SpanRecorder {
  public:
   explicit SpanRecorder(CompiledSprite& c) : c_(c) {}
   void BeginRow(int64_t j) {
-    c_.rowStart[static_cast<size_t>(j)] = static_cast<uint32_t>(c_.spans.size());
+    // Rows come in order: each row start is the end of the rows before it.
+    for (; row_ <= j; ++row_) c_.rowStart[static_cast<size_t>(row_)] = static_cast<uint32_t>(c_.spans.size());
     rowFirst_ = c_.spans.size();
   }
+  // After the last row: the rows after it, and the end, start at the end.
+  void Finish(int64_t height) { BeginRow(height); }
   void Copy(int64_t column, int64_t n, const uint8_t* in) {
     Add(column, n);
     c_.pixels.insert(c_.pixels.end(), in, in + n);
@@ -488,6 +494,7 @@ class SpanRecorder {
   }
   CompiledSprite& c_;
   size_t rowFirst_ = 0;
+  int64_t row_ = 0;  // the first row whose start is not set yet
 };
 
 // Paints each run, then records it: a fault reading the sprite happens in
@@ -496,6 +503,7 @@ template <class Painter>
 class RecordingPainter {
  public:
   RecordingPainter(Painter& painter, SpanRecorder& recorder) : painter_(painter), recorder_(recorder) {}
+  int64_t LastColumn() const { return painter_.LastColumn(); }
   void BeginRow(int64_t j) {
     painter_.BeginRow(j);
     recorder_.BeginRow(j);
@@ -554,9 +562,9 @@ bool Compilable(const SpriteInfo& sprite) {
   return int64_t{sprite.storedWidth} * sprite.storedHeight <= kMaxCompiledPixels;
 }
 
-// The walk of a draw that shows every row and column (as WalkStream with
-// rows 0 to the last), recording its runs: a walk that ends well keeps them
-// as the sprite's compiled form.  Returns what the walk does.
+// The walk of a draw that shows every row and column, recording its runs:
+// a walk that ends well keeps them as the sprite's compiled form.  Returns
+// what the walk does.
 template <class Painter>
 bool WalkAndCompile(const SpriteInfo& sprite, Painter& painter) {
   CompiledCache& cache = Cache();
@@ -567,27 +575,18 @@ bool WalkAndCompile(const SpriteInfo& sprite, Painter& painter) {
   c.spans.clear();
   c.pixels.clear();
   const int64_t height = sprite.storedHeight;
+  // Rows the stream leaves out (it may end before the last) have no spans.
   c.rowStart.assign(static_cast<size_t>(height) + 1, 0);
   SpanRecorder recorder(c);
   RecordingPainter<Painter> both(painter, recorder);
-  const uint8_t* const d = sprite.stream.data();
-  size_t pos = 0;
-  int64_t row = -1;
-  RowSpan span{};
-  for (;;) {
-    const RowFound found = NextRow(d, sprite.stream.size(), pos, row, height, 0, height - 1, span);
-    if (found == RowFound::kBad) return false;
-    if (found == RowFound::kDone) break;
-    both.BeginRow(span.row);
-    if (!WalkRow(d, span.start, span.end, sprite.storedWidth, INT64_MAX, both)) return false;
-  }
-  // Every row allowed, the walk ends only at the end code, at pos.
-  for (int64_t j = row + 1; j <= height; ++j) c.rowStart[static_cast<size_t>(j)] = static_cast<uint32_t>(c.spans.size());
-  if (pos + 1 <= kMaxCompiledStream) {
-    c.bytes.assign(d, d + pos + 1);
+  size_t end = 0;  // with every row allowed, the walk stops only at the end code
+  if (!WalkStream(sprite.stream, sprite.storedWidth, height, 0, height - 1, both, &end)) return false;
+  recorder.Finish(height);
+  if (end + 1 <= kMaxCompiledStream) {
+    c.bytes.assign(sprite.stream.data(), sprite.stream.data() + end + 1);
     c.storedWidth = sprite.storedWidth;
-    c.storedHeight = sprite.storedHeight;
-    c.address = d;
+    c.storedHeight = height;
+    c.address = sprite.stream.data();
   }
   return true;
 }
