@@ -528,6 +528,12 @@ Value ParFile::NumericArgument() {
 }
 
 int32_t ParFile::IntArgument() { return NumericArgument().AsInt(); }
+int32_t ParFile::IntBeforeString(int32_t absent) {
+  if (StringNext() != 0) return absent;
+  const int32_t n = IntArgument();
+  ExpectComma();
+  return n;
+}
 double ParFile::FloatArgument() { return NumericArgument().AsFloat(); }
 
 }  // namespace kavrel::kernel

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "base/alloc.h"
@@ -52,6 +53,10 @@ struct Value {
   double AsFloat() const { return isFloat ? f : static_cast<double>(i); }
   int32_t AsInt() const;
 };
+
+// Writes an integer result where IntRef pointed: variables may lie at any
+// address (inside memory blocks), so the value is copied in.
+inline void StoreInt(int32_t* target, int32_t value) { std::memcpy(target, &value, sizeof value); }
 
 class ParFile : public base::LowAllocated {
  public:
@@ -213,7 +218,7 @@ class ParFile : public base::LowAllocated {
   // was not resolved yet or is something else.
   int32_t* KnownIntRef(const char* text, const char** end) const;
   NumRef IntOrCharRef();      // integer or character
-  int32_t* IntRef();          // integer only
+  int32_t* IntRef();          // integer only (the variable may lie at any address: see StoreInt)
   double* FloatRef();         // floating point only
   char* StringRef();          // the first character of a string value
   uint32_t MemoryHandle();    // a live memory block's handle
@@ -230,6 +235,9 @@ class ParFile : public base::LowAllocated {
   Value NumericArgument();
   int32_t IntArgument();
   double FloatArgument();
+  // The optional number before a string or memory-block argument ("[n,]
+  // file"): read with its comma when one stands there, else `absent`.
+  int32_t IntBeforeString(int32_t absent = 0);
 
   // Reads one word (upper case, at most 19 characters) at position.
   void ReadWord(char word[20]);

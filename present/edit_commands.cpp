@@ -14,6 +14,7 @@
 #include "kernel/task.h"
 #include "platform/edit_control.h"
 #include "present/page.h"
+#include "present/page_arguments.h"
 #include "present/present_commands.h"
 #include "present/scaling.h"
 #include "present/window.h"
@@ -64,8 +65,6 @@ bool ReadPlace(ParFile& par, ws::Handle parent, int32_t v[4], bool& sized) {
   }
   return true;
 }
-
-int32_t PageValue(Task* task) { return kernel::GetTaskInt(task, "PAGE"); }
 
 vars::Array* ArrayOf(Task* task, int32_t n) { return vars::Array::FromHandle(task->arrays[n]); }
 

@@ -18,6 +18,7 @@
 #include "present/frame_player.h"
 #include "present/frame_sequence.h"
 #include "present/page.h"
+#include "present/page_arguments.h"
 #include "present/page_commands.h"
 #include "present/present_commands.h"
 #include "present/scaling.h"
@@ -43,22 +44,6 @@ Window& FrameWindow(ParFile& par, const char* command, int32_t n, bool screen) {
   return *w;
 }
 
-// A picture argument: a file name or "*" and a memory block.
-struct PictureArgument {
-  bool fromBlock = false;
-  uint32_t handle = 0;
-  char name[kernel::kStringBuffer] = {};
-};
-
-void ReadPictureArgument(ParFile& par, PictureArgument& out) {
-  if (par.StringNext() == 2) {
-    par.AcceptStar();
-    out.fromBlock = true;
-    out.handle = par.MemoryHandle();
-  } else {
-    par.StringArgument(out.name);
-  }
-}
 
 // The picture bytes of a memory block, or the error.
 std::span<const uint8_t> BlockBytes(uint32_t handle) {
@@ -303,7 +288,7 @@ void SetFrameSoundCue(FrameSoundCue cue) { soundCue = cue; }
 
 void CmdFrameInit(ParFile& par) {
   PictureArgument picture;
-  ReadPictureArgument(par, picture);
+  ReadPicture(par, picture);
   char file[kernel::kStringBuffer] = {};
   int32_t mode = 0;
   bool fileGiven = false;
@@ -327,7 +312,7 @@ void CmdFrameInit(ParFile& par) {
 
 void CmdFrameBackground(ParFile& par) {
   PictureArgument picture;
-  ReadPictureArgument(par, picture);
+  ReadPicture(par, picture);
   LoadBackground(PlayerOf(par.task()), picture);
 }
 
@@ -341,7 +326,7 @@ void CmdFrameBlock(ParFile& par) {
   Page& bg = *PlayerOf(task).background;
   if (par.StringNext() != 0) {
     PictureArgument picture;
-    ReadPictureArgument(par, picture);
+    ReadPicture(par, picture);
     if (picture.fromBlock) DrawPictureImageAt(bg, x, y, BlockBytes(picture.handle));
     else DrawPictureAt(bg, x, y, picture.name);
     return;

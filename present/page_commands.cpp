@@ -15,6 +15,7 @@
 #include "kernel/task.h"
 #include "platform/platform.h"
 #include "present/animation_slots.h"
+#include "present/page_arguments.h"
 #include "present/present_commands.h"
 #include "present/scaling.h"
 #include "present/window.h"
@@ -167,36 +168,11 @@ namespace ws = platform;
 
 namespace {
 
-// Variables may lie at any address: values are copied in.
-void Store(int32_t* target, int32_t value) { std::memcpy(target, &value, sizeof value); }
-
-int32_t PageValue(Task* task) {
-  int32_t v = 0;
-  if (task->vars)
-    if (const void* p = task->vars->FindVarNoErr("PAGE")) std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-// Window n (0: the one PAGE names), or the page error of the command.
-Window& PageWindow(ParFile& par, const char* command, int32_t n) {
-  Window* w = present::GetWindow(par.task(), n);
-  if (!w || !w->page) report_error(kError, "%s: Illegal page number %d", command, n == 0 ? PageValue(par.task()) : n);
-  return *w;
-}
-
 // The same, for commands that need a screen window.
 Window& ScreenWindow(ParFile& par, const char* command, int32_t n) {
   Window& w = PageWindow(par, command, n);
   if (!w.handle) report_error(kError, "%s: Illegal page number %d", command, n == 0 ? PageValue(par.task()) : n);
   return w;
-}
-
-// The window of the current page.
-Window& CurrentWindow(Task* task) {
-  int32_t n = PageValue(task);
-  Window* w = n == 0 ? nullptr : present::GetWindow(task, n);
-  if (!w || !w->page) report_error(kError, "Illegal active page %i", n);
-  return *w;
 }
 
 // An optional leading window number.
@@ -250,21 +226,6 @@ imaging::PackedDib BlockPicture(uint32_t handle) {
   return dib;
 }
 
-// A picture argument: a file name or "*" and a memory block.
-struct PictureArgument {
-  bool fromBlock = false;
-  uint32_t handle = 0;
-  char name[kStringBuffer] = {};
-};
-void ReadPicture(ParFile& par, PictureArgument& out) {
-  if (par.StringNext() == 2) {
-    par.AcceptStar();
-    out.fromBlock = true;
-    out.handle = par.MemoryHandle();
-  } else {
-    par.StringArgument(out.name);
-  }
-}
 
 }  // namespace
 
@@ -345,10 +306,10 @@ void CmdPagePos(ParFile& par) {
   Window& w = ScreenWindow(par, "PAGE POS", n);
   ws::Rect r{};
   ws::GetWindowRect(w.handle, r);
-  Store(out[0], r.left);
-  Store(out[1], r.top);
-  Store(out[2], r.right);
-  Store(out[3], r.bottom);
+  kernel::StoreInt(out[0], r.left);
+  kernel::StoreInt(out[1], r.top);
+  kernel::StoreInt(out[2], r.right);
+  kernel::StoreInt(out[3], r.bottom);
 }
 
 void CmdPageSet(ParFile& par) {
@@ -392,8 +353,8 @@ void CmdPageSize(ParFile& par) {
     height = w.page->height;
     present::PageToScript(par.task(), width, height);
   }
-  Store(wOut, width);
-  if (hOut) Store(hOut, height);
+  kernel::StoreInt(wOut, width);
+  if (hOut) kernel::StoreInt(hOut, height);
 }
 
 void CmdCenter(ParFile& par) {
@@ -406,11 +367,7 @@ void CmdCenter(ParFile& par) {
 }
 
 void CmdPic(ParFile& par) {
-  int32_t n = 0;
-  if (par.StringNext() == 0) {
-    n = par.IntArgument();
-    par.ExpectComma();
-  }
+  int32_t n = par.IntBeforeString();
   PictureArgument picture;
   ReadPicture(par, picture);
   int32_t hot = 1;
@@ -435,11 +392,7 @@ void CmdPic(ParFile& par) {
 }
 
 void CmdPSave(ParFile& par) {
-  int32_t n = 0;
-  if (par.StringNext() == 0) {
-    n = par.IntArgument();
-    par.ExpectComma();
-  }
+  int32_t n = par.IntBeforeString();
   char file[kStringBuffer];
   par.StringArgument(file);
   int32_t v[4] = {-1, -1, -1, -1};
@@ -619,7 +572,7 @@ void CmdFade(ParFile& par) {
   if (par.AcceptArrow()) {
     for (int i = 0; i < 5; ++i) {
       if (i) par.ExpectComma();
-      Store(par.IntRef(), task->dissolve[i]);
+      kernel::StoreInt(par.IntRef(), task->dissolve[i]);
     }
     return;
   }

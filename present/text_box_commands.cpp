@@ -8,6 +8,7 @@
 #include "kernel/errors.h"
 #include "kernel/interpreter.h"
 #include "kernel/task.h"
+#include "present/page_arguments.h"
 #include "present/present_commands.h"
 #include "present/scaling.h"
 #include "present/text_box.h"
@@ -22,13 +23,6 @@ using kernel::report_error;
 using kernel::Task;
 
 namespace {
-
-Window& CurrentWindow(Task* task) {
-  int32_t n = kernel::GetTaskInt(task, "PAGE");
-  Window* w = n == 0 ? nullptr : GetWindow(task, n);
-  if (!w || !w->page) report_error(kError, "Illegal active page %i", n);
-  return *w;
-}
 
 
 // The values of a ? line, each appended; true when there was any.  first

@@ -14,6 +14,7 @@
 #include "kernel/task.h"
 #include "platform/fonts.h"
 #include "platform/platform.h"
+#include "present/page_arguments.h"
 #include "present/present_commands.h"
 #include "present/scaling.h"
 #include "present/text_render.h"
@@ -28,23 +29,6 @@ using kernel::report_error;
 using kernel::Task;
 
 namespace {
-
-void Store(int32_t* target, int32_t value) { std::memcpy(target, &value, sizeof value); }
-
-int32_t PageValue(Task* task) { return kernel::GetTaskInt(task, "PAGE"); }
-
-Window& CurrentWindow(Task* task) {
-  int32_t n = PageValue(task);
-  Window* w = n == 0 ? nullptr : GetWindow(task, n);
-  if (!w || !w->page) report_error(kError, "Illegal active page %i", n);
-  return *w;
-}
-
-Window& PageWindow(ParFile& par, const char* command, int32_t n) {
-  Window* w = GetWindow(par.task(), n);
-  if (!w || !w->page) report_error(kError, "%s: Illegal page number %d", command, n == 0 ? PageValue(par.task()) : n);
-  return *w;
-}
 
 // Where a line of width v goes for alignment a at x (page pixels).
 int64_t Place(int32_t a, int64_t x, int64_t v, int32_t pageWidth) {
@@ -82,11 +66,7 @@ void CmdPrint(ParFile& par) {
   par.ExpectComma();
   int32_t y = par.IntArgument();
   par.ExpectComma();
-  int32_t flags = 0;
-  if (par.StringNext() == 0) {
-    flags = par.IntArgument();
-    par.ExpectComma();
-  }
+  int32_t flags = par.IntBeforeString();
   char text[kStringBuffer];
   par.FormattedText(text, sizeof text);
   // Negative x values are positions from the right edge or the centring
@@ -137,8 +117,8 @@ void CmdSdim(ParFile& par) {
   Window& w = CurrentWindow(par.task());
   TextSize size = MeasureText(*TextFont(*w.page), text);
   PageToScript(par.task(), size.width, size.height);
-  Store(wOut, size.width);
-  if (hOut) Store(hOut, size.height);
+  kernel::StoreInt(wOut, size.width);
+  if (hOut) kernel::StoreInt(hOut, size.height);
 }
 
 void CmdFontSet(ParFile& par) {
@@ -216,11 +196,7 @@ void CmdFontDelete(ParFile& par) {
 }
 
 void CmdFontLoad(ParFile& par) {
-  int32_t n = 0;
-  if (par.StringNext() == 0) {
-    n = par.IntArgument();
-    par.ExpectComma();
-  }
+  int32_t n = par.IntBeforeString();
   char file[kStringBuffer];
   par.StringArgument(file);
   int32_t* ok = par.AcceptArrow() ? par.IntRef() : nullptr;
@@ -231,15 +207,11 @@ void CmdFontLoad(ParFile& par) {
   if (base::DataFile data = base::LoadDataFile(file, 0))
     table = imaging::BlendTableFromBytes({static_cast<const uint8_t*>(data.data.get()), data.length});
   const bool loaded = !table.empty() && SetBlendTable(slot, std::move(table));
-  if (ok) Store(ok, loaded ? 1 : 0);
+  if (ok) kernel::StoreInt(ok, loaded ? 1 : 0);
 }
 
 void CmdFontSave(ParFile& par) {
-  int32_t n = 0;
-  if (par.StringNext() == 0) {
-    n = par.IntArgument();
-    par.ExpectComma();
-  }
+  int32_t n = par.IntBeforeString();
   char file[kStringBuffer];
   par.StringArgument(file);
   Window& w = PageWindow(par, "FONT SAVE", n);

@@ -316,7 +316,6 @@ void UpdateAll(Task* task) {
 
 namespace {
 // Variables may lie at any address: values are copied in.
-void Store(int32_t* target, int32_t value) { std::memcpy(target, &value, sizeof value); }
 }  // namespace
 
 void CmdScaling(kernel::ParFile& par) {
@@ -324,7 +323,7 @@ void CmdScaling(kernel::ParFile& par) {
   if (par.AcceptArrow()) {
     for (int i = 0; i < 4; ++i) {
       if (i) par.ExpectComma();
-      Store(par.IntRef(), task->scaling[i]);
+      kernel::StoreInt(par.IntRef(), task->scaling[i]);
     }
     return;
   }
@@ -351,16 +350,12 @@ void CmdSize(kernel::ParFile& par) {
   ws::Rect client;
   ws::Handle handle = GetWindowHandle(par.task(), n);
   bool known = handle && ws::GetClientRect(handle, client);
-  Store(w, known ? client.Width() : 0);
-  Store(h, known ? client.Height() : 0);
+  kernel::StoreInt(w, known ? client.Width() : 0);
+  kernel::StoreInt(h, known ? client.Height() : 0);
 }
 
 void CmdTitle(kernel::ParFile& par) {
-  int32_t n = 0;
-  if (par.StringNext() == 0) {
-    n = par.IntArgument();
-    par.ExpectComma();
-  }
+  int32_t n = par.IntBeforeString();
   char text[kernel::kStringBuffer];
   par.StringArgument(text);
   if (n == 0) n = TaskInt(par.task(), "PAGE");

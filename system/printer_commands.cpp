@@ -163,11 +163,7 @@ void CmdPrinterPrint(ParFile& par) {
   int32_t v[2];
   IntArguments(par, v);
   par.ExpectComma();
-  int32_t alignment = 0;
-  if (par.StringNext() == 0) {
-    alignment = par.IntArgument();
-    par.ExpectComma();
-  }
+  int32_t alignment = par.IntBeforeString();
   char text[kStringBuffer];
   par.FormattedText(text, sizeof text);
   if (PrintJob* job = JobOf(par)) PrintText(*job, v[0], v[1], alignment, text);
