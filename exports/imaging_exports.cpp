@@ -23,12 +23,7 @@ constexpr int kUnclippedHeader = 12;
 constexpr int kClippedHeader = 8;
 
 SpriteDraw Placement(int32_t x, int32_t y, int32_t mirrorX, int32_t mirrorY) {
-  SpriteDraw d;
-  d.x = x;
-  d.y = y;
-  d.mirrorX = mirrorX != 0;
-  d.mirrorY = mirrorY != 0;
-  return d;
+  return SpriteDraw{x, y, mirrorX != 0, mirrorY != 0};
 }
 
 // The unclipped routines draw where the caller promises the sprite fits;

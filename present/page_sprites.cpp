@@ -33,11 +33,7 @@ bool PageSprite(Page& page, std::span<const uint8_t> sprites, int32_t index, int
 bool DrawPageSprite(Page& page, std::span<const uint8_t> sprites, int32_t index, int32_t x, int32_t y, bool mirrorX,
                     bool mirrorY) {
   return PageSprite(page, sprites, index, x, y, 0, [&](const imaging::Surface8& s, imaging::ClipRect clip) {
-    imaging::SpriteDraw d;
-    d.x = x;
-    d.y = y;
-    d.mirrorX = mirrorX;
-    d.mirrorY = mirrorY;
+    const imaging::SpriteDraw d{x, y, mirrorX, mirrorY};
     return imaging::DrawSprite(s, clip, sprites, index, d, 8);
   });
 }
@@ -45,11 +41,7 @@ bool DrawPageSprite(Page& page, std::span<const uint8_t> sprites, int32_t index,
 bool DrawPageSprite90(Page& page, std::span<const uint8_t> sprites, int32_t index, int32_t x, int32_t y, bool mirrorX,
                       bool mirrorY) {
   return PageSprite(page, sprites, index, x, y, 0, [&](const imaging::Surface8& s, imaging::ClipRect clip) {
-    imaging::SpriteDraw d;
-    d.x = x;
-    d.y = y;
-    d.mirrorX = mirrorX;
-    d.mirrorY = mirrorY;
+    const imaging::SpriteDraw d{x, y, mirrorX, mirrorY};
     return imaging::DrawSpriteRotated90(s, clip, sprites, index, d, 8);
   });
 }
@@ -57,11 +49,7 @@ bool DrawPageSprite90(Page& page, std::span<const uint8_t> sprites, int32_t inde
 bool DrawPageSpriteRotated(Page& page, std::span<const uint8_t> sprites, int32_t index, int32_t x, int32_t y,
                            double degrees, bool mirrorX, bool mirrorY) {
   return PageSprite(page, sprites, index, x, y, 1, [&](const imaging::Surface8& s, imaging::ClipRect clip) {
-    imaging::SpriteDraw d;
-    d.x = x;
-    d.y = y;
-    d.mirrorX = mirrorX;
-    d.mirrorY = mirrorY;
+    const imaging::SpriteDraw d{x, y, mirrorX, mirrorY};
     return imaging::DrawSpriteRotated(s, clip, sprites, index, degrees, d);
   });
 }
