@@ -76,13 +76,13 @@ class VirtualAudioDevice final : public AudioDevice {
     const uint64_t ms = std::min<uint64_t>(Milliseconds(), uint64_t{1} << 40);
     return ms * kOutputRate / 1000;
   }
-  void RecordSilence(uint64_t n) {
-    const uint64_t room = kMaxRecordFrames - std::min(kMaxRecordFrames, recordStart_ + recorded_.size() / 2);
-    recorded_.insert(recorded_.end(), std::min(n, room) * 2, 0);
+  // Frames the recording can still take.
+  uint64_t RecordRoom() const {
+    return kMaxRecordFrames - std::min(kMaxRecordFrames, recordStart_ + recorded_.size() / 2);
   }
+  void RecordSilence(uint64_t n) { recorded_.insert(recorded_.end(), std::min(n, RecordRoom()) * 2, 0); }
   void Record(const int16_t* frames, uint32_t n) {
-    const uint64_t room = kMaxRecordFrames - std::min(kMaxRecordFrames, recordStart_ + recorded_.size() / 2);
-    const uint64_t take = std::min<uint64_t>(n, room);
+    const uint64_t take = std::min<uint64_t>(n, RecordRoom());
     recorded_.insert(recorded_.end(), frames, frames + take * 2);
   }
 

@@ -268,7 +268,6 @@ std::string ResolvePath(const char* name) {
   Walked w = Walk(native, false);
   bool found = w.complete && stat(w.path.c_str(), &st) == 0;
   if (!found) {
-    if (stat(native.c_str(), &st) == 0) return native;
     w = Walk(native, true);
     found = w.complete;
   }
