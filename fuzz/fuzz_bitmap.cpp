@@ -6,16 +6,15 @@
 #include <cstdlib>
 #include <span>
 
+#include "base/unpack.h"
+#include "fuzz/fuzz_support.h"
 #include "imaging/bitmap.h"
 #include "imaging/dib.h"
-#include "base/unpack.h"
 #include "kavrel.h"
 #include "platform/surfaces.h"
 
 namespace {
 
-int32_t KAVREL_CALL IgnoreMessage(const char*, int32_t) { return 1; }
-void KAVREL_CALL KeepGoing() {}
 // Packed pictures announcing more only exercise memory (and outofmemory).
 constexpr uint32_t kMaxUnpacked = 1u << 20;
 
@@ -31,8 +30,7 @@ void ToDevice(const uint8_t* bytes, const kavrel::imaging::DibLayout& l) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool once = (SetMessageHandler(&IgnoreMessage), SetErrorHandler(&KeepGoing), true);
-  (void)once;
+  kavrel::fuzzing::QuietLibraryMessages();
   const auto packed = kavrel::base::ReadPackedHeader(data, size);
   if (packed && packed->unpackedSize > kMaxUnpacked) return 0;
   const kavrel::imaging::PackedDib dib = kavrel::imaging::PackedDibFromBytes(data, size);

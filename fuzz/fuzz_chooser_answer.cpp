@@ -8,13 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_support.h"
 #include "platform/dialogs.h"
 
-namespace {
-void Require(bool condition) {
-  if (!condition) __builtin_trap();
-}
-}  // namespace
+using kavrel::fuzzing::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace platform = kavrel::platform;

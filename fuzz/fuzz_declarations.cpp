@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "fuzz/fuzz_support.h"
 #include "kavrel.h"
 #include "vars/var_table.h"
 
@@ -13,11 +14,9 @@ struct HandlerCalled {};
 // A report must not end the fuzzing process.
 void KAVREL_CALL ThrowFromErrorHandler() { throw HandlerCalled{}; }
 
-void Require(bool condition) {
-  if (!condition) __builtin_trap();
-}
-
 }  // namespace
+
+using kavrel::fuzzing::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool installed = (SetErrorHandler(ThrowFromErrorHandler), true);

@@ -9,21 +9,19 @@
 #include <cstring>
 #include <span>
 
-#include "imaging/hot.h"
 #include "base/unpack.h"
+#include "fuzz/fuzz_support.h"
+#include "imaging/hot.h"
 #include "kavrel.h"
 
 namespace {
-int32_t KAVREL_CALL Quiet(const char*, int32_t) { return 5; }
-void KAVREL_CALL KeepGoing() {}
 constexpr uint32_t kMaxUnpacked = 1u << 20;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kavrel;
   using namespace kavrel::imaging;
-  static const bool hooked = (SetMessageHandler(Quiet), SetErrorHandler(KeepGoing), true);
-  (void)hooked;
+  kavrel::fuzzing::QuietLibraryMessages();
 
   std::span<const uint8_t> image(data, size);
   base::UnpackResult unpacked;

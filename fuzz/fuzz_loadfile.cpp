@@ -11,18 +11,16 @@
 #include "base/datafile.h"
 #include "base/datafile_format.h"
 #include "base/unpack.h"
+#include "fuzz/fuzz_support.h"
 #include "kavrel.h"
 
 namespace {
-int32_t KAVREL_CALL Quiet(const char*, int32_t) { return 5; }
-void KAVREL_CALL KeepGoing() {}
 constexpr uint32_t kMaxResult = 1u << 20;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kavrel;
-  static const bool hooked = (SetMessageHandler(Quiet), SetErrorHandler(KeepGoing), true);
-  (void)hooked;
+  kavrel::fuzzing::QuietLibraryMessages();
   static const std::string path = "/tmp/kavrel-fuzz-loadfile-" + std::to_string(getpid()) + ".dat";
   if (size == 0) return 0;
   int32_t flags = data[0];

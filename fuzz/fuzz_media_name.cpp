@@ -4,13 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz/fuzz_support.h"
 #include "platform/printing.h"
 
-namespace {
-void Require(bool condition) {
-  if (!condition) __builtin_trap();
-}
-}  // namespace
+using kavrel::fuzzing::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;

@@ -9,13 +9,10 @@
 #include <cstdio>
 #include <string>
 
+#include "fuzz/fuzz_support.h"
 #include "platform/platform.h"
 
-namespace {
-void Require(bool condition) {
-  if (!condition) __builtin_trap();
-}
-}  // namespace
+using kavrel::fuzzing::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace platform = kavrel::platform;

@@ -7,25 +7,16 @@
 #include <cstdlib>
 #include <vector>
 
-#include "media/wave.h"
+#include "fuzz/fuzz_support.h"
 #include "media/sound.h"
+#include "media/wave.h"
 #include "media/wave_decode.h"
 #include "platform/audio.h"
 #include "platform/platform.h"
 
-namespace {
-
-class FuzzClock : public kavrel::platform::ClockSource {
- public:
-  uint64_t Milliseconds() override { return now; }
-  void Sleep(uint32_t ms) override { now += ms; }
-  uint64_t now = 0;
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static FuzzClock clock;
+  static kavrel::fuzzing::ManualClock clock;
   static const bool installed = [] {
     kavrel::platform::SetClockSource(&clock);
     return true;

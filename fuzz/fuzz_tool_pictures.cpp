@@ -9,13 +9,12 @@
 #include <string>
 
 #include "base/unpack.h"
+#include "fuzz/fuzz_support.h"
 #include "kavrel.h"
 #include "tools/kvhot/picture_io.h"
 #include "tools/kvsprite/image_io.h"
 
 namespace {
-int32_t KAVREL_CALL Quiet(const char*, int32_t) { return 5; }
-void KAVREL_CALL KeepGoing() {}
 // A packed BMP may announce up to 4 GiB; larger results only exercise memory
 // and the out-of-memory message, not the readers.
 constexpr uint32_t kMaxUnpacked = 1u << 20;
@@ -25,8 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // libpng refuses pictures above its own limits; keep the decoded size
   // within what a fuzz run can hold.
   if (size > (1u << 16)) return 0;
-  static const bool hooked = (SetMessageHandler(Quiet), SetErrorHandler(KeepGoing), true);
-  (void)hooked;
+  kavrel::fuzzing::QuietLibraryMessages();
   const auto packed = kavrel::base::ReadPackedHeader(data, size);
   if (packed && packed->unpackedSize > kMaxUnpacked) return 0;
   std::string error;

@@ -4,18 +4,16 @@
 #include <cstdint>
 
 #include "base/unpack.h"
+#include "fuzz/fuzz_support.h"
 #include "kavrel.h"
 
 namespace {
-int32_t KAVREL_CALL Quiet(const char*, int32_t) { return 5; }
-void KAVREL_CALL KeepGoing() {}
 // Larger results only exercise memory, not the decoder.
 constexpr uint32_t kMaxResult = 1u << 20;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool hooked = (SetMessageHandler(Quiet), SetErrorHandler(KeepGoing), true);
-  (void)hooked;
+  kavrel::fuzzing::QuietLibraryMessages();
   auto header = kavrel::base::ReadPackedHeader(data, size);
   if (header && header->unpackedSize > kMaxResult) return 0;
   auto r = kavrel::base::UnpackStream(data, size);

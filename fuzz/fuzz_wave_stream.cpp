@@ -8,23 +8,14 @@
 #include <cstdio>
 #include <string>
 
+#include "fuzz/fuzz_support.h"
 #include "media/wave_stream.h"
 #include "platform/audio.h"
 #include "platform/platform.h"
 
-namespace {
-
-class FuzzClock : public kavrel::platform::ClockSource {
- public:
-  uint64_t Milliseconds() override { return now; }
-  void Sleep(uint32_t ms) override { now += ms; }
-  uint64_t now = 0;
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static FuzzClock clock;
+  static kavrel::fuzzing::ManualClock clock;
   static const std::string path = "/tmp/kavrel_fuzz_stream_" + std::to_string(getpid()) + ".wav";
   static const bool installed = [] {
     kavrel::platform::SetClockSource(&clock);
